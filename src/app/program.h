@@ -1,0 +1,27 @@
+// The program: its state and the loop that runs one screen after another.
+#pragma once
+
+#include "console/console.h"
+#include "core/app_state.h"
+#include "core/screen_id.h"
+
+namespace stundenring {
+
+class Program {
+public:
+    explicit Program(Console& console) : console_(console) {}
+
+    // Runs the screens from start-up until one ends the program; returns the exit status.
+    // Screens never call each other, so however long it runs the stack does not grow.
+    int run();
+
+    AppState& state() { return state_; }
+
+private:
+    ScreenId run_screen(ScreenId screen);
+
+    Console& console_;
+    AppState state_{};
+};
+
+}  // namespace stundenring

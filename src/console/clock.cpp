@@ -1,0 +1,51 @@
+// The clock as texts, setting it from typed texts, and pauses counted in timer ticks.
+#include "console/clock_text.h"
+#include "console/console.h"
+
+namespace stundenring {
+
+namespace {
+
+// 18.2065 ticks a second, as whole numbers so tick starts and tick counts agree exactly.
+constexpr unsigned long long ticks_per_1e4_seconds = 182065;
+constexpr unsigned long long ns_per_1e4_seconds = 10'000'000'000'000ULL;
+__extension__ typedef unsigned __int128 Wide;
+
+}  // namespace
+
+std::string Console::clock_time() { return time_text(machine_.local_time().time); }
+
+std::string Console::clock_date() { return date_text(machine_.local_time().date); }
+
+void Console::set_clock_time(std::string_view text) {
+    if (const auto time = read_clock_time(text)) machine_.set_time_of_day(*time);
+}
+
+void Console::set_clock_date(std::string_view text) {
+    if (const auto date = read_clock_date(text)) machine_.set_date(*date);
+}
+
+std::int64_t ticks_elapsed(std::int64_t elapsed_ns) {
+    if (elapsed_ns <= 0) return 0;
+    return static_cast<std::int64_t>(Wide{static_cast<unsigned long long>(elapsed_ns)} *
+                                     ticks_per_1e4_seconds / ns_per_1e4_seconds);
+}
+
+std::int64_t tick_start_ns(std::int64_t tick) {
+    if (tick <= 0) return 0;
+    const Wide scaled = Wide{static_cast<unsigned long long>(tick)} * ns_per_1e4_seconds;
+    return static_cast<std::int64_t>((scaled + ticks_per_1e4_seconds - 1) / ticks_per_1e4_seconds);
+}
+
+std::int64_t Console::tick_count() { return ticks_elapsed(machine_.monotonic_ns() - tick_origin_ns_); }
+
+void Console::pause_ticks(int ticks) {
+    if (ticks <= 0 || break_flag_) return;
+    // Ends when the tick count has grown by ticks + 1: at least `ticks` tick periods.
+    const std::int64_t deadline_ns = tick_origin_ns_ + tick_start_ns(tick_count() + ticks + 1);
+    while (!break_flag_ && machine_.monotonic_ns() < deadline_ns) {
+        machine_.wait(deadline_ns, *this);
+    }
+}
+
+}  // namespace stundenring

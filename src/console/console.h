@@ -1,0 +1,102 @@
+// The console layer: the program's only way to the screen, the keyboard, the timer and the clock.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "console/framebuffer.h"
+#include "console/machine.h"
+
+namespace stundenring {
+
+enum class LineEnd : bool { no, yes };
+
+// The print position: a pixel column (a multiple of 8) and a text row counted from 1.
+struct PrintPosition {
+    int x = 0;
+    int row = 1;
+    bool operator==(const PrintPosition&) const = default;
+};
+
+// A display that does not enter a requested graphics mode stops the program with this error.
+struct RuntimeError {
+    int number;
+};
+inline constexpr int error_no_graphics_mode = 61;
+std::string runtime_error_message(int number);
+
+// Coordinates reach the console as 16-bit whole numbers; doubles are cut towards zero.
+std::int16_t coordinate(double value);
+
+// The timer ticks 18.2065 times a second from the console's start; these two agree exactly:
+// ticks_elapsed(tick_start_ns(t)) == t.
+std::int64_t ticks_elapsed(std::int64_t elapsed_ns);
+std::int64_t tick_start_ns(std::int64_t tick);
+
+class Console final : private InputSink {
+public:
+    explicit Console(Machine& machine);
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    // Screen and text output.
+    void set_screen_mode(int mode);
+    void clear_screen();
+    void set_color(int index);
+    void print_at(int column, int row, std::initializer_list<std::string_view> texts,
+                  LineEnd line_end = LineEnd::no);
+    void draw_circle(int x, int y, int radius);
+    void draw_line(int x1, int y1, int x2, int y2);
+    PrintPosition print_position() const { return position_; }
+    void set_print_position(PrintPosition position);
+    // One byte at the print position with foreground and background exchanged (the cursor).
+    void print_exchanged(std::uint8_t byte);
+
+    // Keyboard.
+    std::string poll_key();
+
+    // Clock, timer and pauses.
+    std::string clock_time();
+    std::string clock_date();
+    void set_clock_time(std::string_view text);
+    void set_clock_date(std::string_view text);
+    void pause_ticks(int ticks);
+    std::int64_t tick_count();
+    bool break_flag() const { return break_flag_; }
+
+    const Framebuffer& screen() const { return screen_; }
+    int foreground() const { return foreground_; }
+    int background() const { return background_; }
+
+    static constexpr std::size_t keyboard_capacity = 64;
+
+private:
+    struct Key {
+        std::uint8_t character;
+        std::uint8_t scan_code;
+    };
+
+    void key(std::uint8_t character, std::uint8_t scan_code) override;
+    void break_request() override;
+
+    void print_bytes(std::string_view text);
+    void paint_cell(std::uint8_t byte, std::uint8_t foreground, std::uint8_t background);
+    void advance_row();
+    void scroll_up();
+    void plot(int x, int y);
+    int last_row() const { return screen_.rows(); }
+
+    Machine& machine_;
+    Framebuffer screen_;
+    std::uint8_t foreground_ = 15;
+    std::uint8_t background_ = 0;
+    PrintPosition position_;
+    std::deque<Key> keyboard_;
+    bool break_flag_ = false;
+    std::int64_t tick_origin_ns_;
+};
+
+}  // namespace stundenring

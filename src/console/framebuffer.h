@@ -1,0 +1,48 @@
+// The screen as plain data: one palette index per pixel. Machines only read it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace stundenring {
+
+enum class VideoMode : int { text_80x25 = 3, ega_640x350 = 0x10, vga_640x480 = 0x12 };
+
+struct Rgb {
+    std::uint8_t r, g, b;
+};
+
+// The standard 16-colour EGA/VGA palette, by index.
+inline constexpr std::array<Rgb, 16> ega_palette = {{
+    {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},  // black blue green cyan
+    {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},  // red magenta brown grey
+    {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
+    {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
+}};
+
+struct Framebuffer {
+    static constexpr int width = 640;
+    static constexpr int columns = 80;
+    static constexpr int cell_width = 8;
+
+    VideoMode mode = VideoMode::text_80x25;
+    int height = 400;
+    int cell_height = 16;
+    std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(width * 400, 0);
+    // Grows with every change, so a machine presents only when it moved.
+    std::uint64_t generation = 0;
+
+    int rows() const { return height / cell_height; }
+    std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+    std::uint8_t* row_pixels(int y) { return pixels.data() + static_cast<std::size_t>(y) * width; }
+    const std::uint8_t* row_pixels(int y) const {
+        return pixels.data() + static_cast<std::size_t>(y) * width;
+    }
+
+    // Resets to the blank screen of a mode: 640x480 in 8x16 cells, 640x350 in 8x14 cells,
+    // text mode as 640x400 in 8x16 cells so it reads like the other two.
+    void enter(VideoMode new_mode);
+};
+
+}  // namespace stundenring

@@ -1,0 +1,49 @@
+// The small interface between the console and the machine it runs on.
+#pragma once
+
+#include <cstdint>
+
+#include "console/clock_text.h"
+#include "console/framebuffer.h"
+
+namespace stundenring {
+
+struct LocalDateTime {
+    CalendarDate date;
+    TimeOfDay time;
+    bool operator==(const LocalDateTime&) const = default;
+};
+
+// Where a machine delivers what the user does; the console keeps it.
+class InputSink {
+public:
+    // A key: its CP437 character, or character 0 and the PC scan code of a key without one.
+    virtual void key(std::uint8_t character, std::uint8_t scan_code) = 0;
+    // Ctrl+Break: sets the break flag, does not end the program.
+    virtual void break_request() = 0;
+
+protected:
+    ~InputSink() = default;
+};
+
+class Machine {
+public:
+    virtual ~Machine() = default;
+
+    // The console has switched `screen` to a new mode; `screen` stays valid for the machine's
+    // life. False when the machine cannot show that mode.
+    virtual bool show_mode(const Framebuffer& screen) = 0;
+    // Presents what changed, then sleeps until the monotonic clock reaches deadline_ns or
+    // until input arrives, which goes to `input`. May return early for any reason.
+    virtual void wait(std::int64_t deadline_ns, InputSink& input) = 0;
+
+    virtual std::int64_t monotonic_ns() = 0;
+    virtual LocalDateTime local_time() = 0;
+    // Set the system clock; false when the system refused. Values are valid ones.
+    virtual bool set_time_of_day(const TimeOfDay& time) = 0;
+    virtual bool set_date(const CalendarDate& date) = 0;
+
+    virtual void beep() = 0;
+};
+
+}  // namespace stundenring

@@ -1,0 +1,179 @@
+// Screen and text output: modes, colours, opaque text cells, wrap, scroll, circles and lines.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/console.h"
+#include "console/font.h"
+
+namespace stundenring {
+
+namespace {
+
+constexpr int last_column_x = Framebuffer::width - Framebuffer::cell_width;
+
+}  // namespace
+
+void Console::set_screen_mode(int mode) {
+    VideoMode video_mode;
+    switch (mode) {
+        case 0x12:
+            video_mode = VideoMode::vga_640x480;
+            break;
+        case 0x10:
+            video_mode = VideoMode::ega_640x350;
+            break;
+        case 3:
+            video_mode = VideoMode::text_80x25;
+            break;
+        default:
+            return;  // no other mode exists on this display
+    }
+    screen_.enter(video_mode);
+    position_ = PrintPosition{};
+    const bool shown = machine_.show_mode(screen_);
+    if (video_mode == VideoMode::text_80x25) return;
+    foreground_ = 15;
+    background_ = 0;
+    if (!shown) throw RuntimeError{error_no_graphics_mode};
+}
+
+void Console::clear_screen() {
+    std::fill(screen_.pixels.begin(), screen_.pixels.end(), 0);
+    ++screen_.generation;
+    position_ = PrintPosition{};
+}
+
+void Console::set_color(int index) {
+    foreground_ = static_cast<std::uint8_t>(index & 15);
+    background_ = 0;
+}
+
+void Console::print_at(int column, int row, std::initializer_list<std::string_view> texts,
+                       LineEnd line_end) {
+    // Out of the grid means the last column or row, also below 1.
+    position_.x = column >= 1 && column <= Framebuffer::columns
+                      ? (column - 1) * Framebuffer::cell_width
+                      : last_column_x;
+    position_.row = row >= 1 && row <= last_row() ? row : last_row();
+    for (const std::string_view text : texts) print_bytes(text);
+    if (line_end == LineEnd::yes) print_bytes("\r\n");
+    ++screen_.generation;
+}
+
+void Console::set_print_position(PrintPosition position) {
+    position_.x = std::clamp(position.x / Framebuffer::cell_width * Framebuffer::cell_width, 0,
+                             last_column_x);
+    position_.row = std::clamp(position.row, 1, last_row());
+}
+
+void Console::print_exchanged(std::uint8_t byte) {
+    std::swap(foreground_, background_);
+    const char text = static_cast<char>(byte);
+    print_bytes(std::string_view(&text, 1));
+    std::swap(foreground_, background_);
+    ++screen_.generation;
+}
+
+void Console::print_bytes(std::string_view text) {
+    for (const char c : text) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        switch (byte) {
+            case 13:
+                position_.x = 0;
+                break;
+            case 10:
+                advance_row();
+                break;
+            case 8:
+                if (position_.x > 0) position_.x -= Framebuffer::cell_width;
+                break;
+            case 7:
+                machine_.beep();
+                break;
+            default:
+                paint_cell(byte, foreground_, background_);
+                position_.x += Framebuffer::cell_width;
+                if (position_.x >= Framebuffer::width) {
+                    position_.x = 0;
+                    advance_row();
+                }
+        }
+    }
+}
+
+void Console::paint_cell(std::uint8_t byte, std::uint8_t foreground, std::uint8_t background) {
+    const Font font(screen_.cell_height);
+    const int top = (position_.row - 1) * screen_.cell_height;
+    for (int y = 0; y < screen_.cell_height; ++y) {
+        std::uint8_t* pixel = screen_.row_pixels(top + y) + position_.x;
+        const std::uint8_t bits = font.row(byte, y);
+        for (int x = 0; x < Framebuffer::cell_width; ++x) {
+            pixel[x] = bits & (0x80u >> x) ? foreground : background;
+        }
+    }
+}
+
+void Console::advance_row() {
+    if (position_.row < last_row()) {
+        ++position_.row;
+    } else {
+        scroll_up();
+    }
+}
+
+void Console::scroll_up() {
+    const std::size_t row_bytes =
+        static_cast<std::size_t>(Framebuffer::width) * screen_.cell_height;
+    auto& pixels = screen_.pixels;
+    std::memmove(pixels.data(), pixels.data() + row_bytes, pixels.size() - row_bytes);
+    std::fill(pixels.end() - static_cast<std::ptrdiff_t>(row_bytes), pixels.end(), background_);
+}
+
+void Console::plot(int x, int y) {
+    if (x < 0 || y < 0 || x >= Framebuffer::width || y >= screen_.height) return;
+    screen_.row_pixels(y)[x] = foreground_;
+}
+
+void Console::draw_circle(int cx, int cy, int radius) {
+    if (radius < 0) return;
+    // Midpoint circle: one octant computed, eight mirrored.
+    long long x = radius, y = 0, error = 1 - x;
+    while (x >= y) {
+        const long long points[8][2] = {{x, y}, {y, x}, {-y, x}, {-x, y},
+                                        {-x, -y}, {-y, -x}, {y, -x}, {x, -y}};
+        for (const auto& p : points) plot(static_cast<int>(cx + p[0]), static_cast<int>(cy + p[1]));
+        ++y;
+        if (error < 0) {
+            error += 2 * y + 1;
+        } else {
+            --x;
+            error += 2 * (y - x) + 1;
+        }
+    }
+    ++screen_.generation;
+}
+
+void Console::draw_line(int x1, int y1, int x2, int y2) {
+    // Bresenham over the whole line, clipped pixel by pixel; 16-bit ends keep it short.
+    const int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
+    const int step_x = x1 < x2 ? 1 : -1, step_y = y1 < y2 ? 1 : -1;
+    int error = dx + dy;
+    int x = x1, y = y1;
+    while (true) {
+        plot(x, y);
+        if (x == x2 && y == y2) break;
+        const int twice = 2 * error;
+        if (twice >= dy) {
+            error += dy;
+            x += step_x;
+        }
+        if (twice <= dx) {
+            error += dx;
+            y += step_y;
+        }
+    }
+    ++screen_.generation;
+}
+
+}  // namespace stundenring

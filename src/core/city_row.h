@@ -1,0 +1,19 @@
+// The shown hour of a city and the printing of its row.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "console/console.h"
+#include "core/app_state.h"
+
+namespace stundenring {
+
+// The fixed label of a shifted hour that wraps past midnight (-1 and 24..45), if it is one.
+std::optional<std::string_view> wrapped_hour_label(double shifted_hour);
+
+// Forms hour_label and hour_pad from shifted_hour and prints label, hour field and
+// minute_text at (city_column, city_row) in the row's stripe colour.
+void print_city_row(AppState& state, Console& console);
+
+}  // namespace stundenring

@@ -1,0 +1,18 @@
+// The Linux services every real machine shares: the monotonic clock and the system clock.
+#pragma once
+
+#include <cstdint>
+
+#include "console/machine.h"
+
+namespace stundenring::linux_system {
+
+std::int64_t monotonic_ns();
+// Local date and time (TZ honoured) with hundredths.
+LocalDateTime local_time();
+// Set the system clock, keeping the other half (date or time of day); false when refused,
+// most often for lack of the right to set the clock (CAP_SYS_TIME).
+bool set_time_of_day(const TimeOfDay& time);
+bool set_date(const CalendarDate& date);
+
+}  // namespace stundenring::linux_system

@@ -1,0 +1,207 @@
+// Virtual time, the wall clock, scripted input and the screen reader of the test machine.
+#include "machines/virtual/virtual_machine.h"
+
+#include <cassert>
+#include <chrono>
+#include <utility>
+
+#include "machines/virtual/png_writer.h"
+
+namespace stundenring {
+
+namespace {
+
+using namespace std::chrono;
+
+constexpr std::int64_t ns_per_day = 86'400'000'000'000;
+
+std::int64_t wall_ns(const LocalDateTime& wall) {
+    const sys_days day = year_month_day{year{wall.date.year}, month{unsigned(wall.date.month)},
+                                        std::chrono::day{unsigned(wall.date.day)}};
+    const std::int64_t in_day = ((wall.time.hour * 60LL + wall.time.minute) * 60 + wall.time.second) *
+                                    1'000'000'000 +
+                                wall.time.hundredths * 10'000'000LL;
+    return day.time_since_epoch().count() * ns_per_day + in_day;
+}
+
+LocalDateTime civil(std::int64_t ns) {
+    std::int64_t days = ns / ns_per_day;
+    std::int64_t in_day = ns % ns_per_day;
+    if (in_day < 0) {
+        in_day += ns_per_day;
+        --days;
+    }
+    const year_month_day ymd{sys_days{std::chrono::days{days}}};
+    const std::int64_t centis = in_day / 10'000'000;
+    return LocalDateTime{
+        CalendarDate{int(unsigned(ymd.day())), int(unsigned(ymd.month())), int(ymd.year())},
+        TimeOfDay{int(centis / 360000), int(centis / 6000 % 60), int(centis / 100 % 60),
+                  int(centis % 100)},
+    };
+}
+
+}  // namespace
+
+VirtualMachine::VirtualMachine() {
+    set_wall_clock(LocalDateTime{CalendarDate{1, 1, 2000}, TimeOfDay{}});
+}
+
+bool VirtualMachine::show_mode(const Framebuffer& screen) {
+    std::lock_guard lock(mutex_);
+    screen_ = &screen;
+    return graphics_modes_ || screen.mode == VideoMode::text_80x25;
+}
+
+void VirtualMachine::wait(std::int64_t deadline_ns, InputSink& input) {
+    std::unique_lock lock(mutex_);
+    while (true) {
+        if (shutting_down_) throw Shutdown{};
+        if (!typed_.empty() || break_pending_) {
+            // Delivered without the lock: the console may beep while it takes a key.
+            const std::deque<Key> keys = std::exchange(typed_, {});
+            const bool break_requested = std::exchange(break_pending_, false);
+            lock.unlock();
+            for (const Key key : keys) input.key(key.character, key.scan_code);
+            if (break_requested) input.break_request();
+            return;
+        }
+        if (deadline_ns <= now_ns_) return;
+        if (deadline_ns <= limit_ns_) {
+            now_ns_ = deadline_ns;
+            return;
+        }
+        now_ns_ = limit_ns_;
+        parked_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [&] {
+            return shutting_down_ || limit_ns_ > now_ns_ || !typed_.empty() || break_pending_;
+        });
+        parked_ = false;
+    }
+}
+
+std::int64_t VirtualMachine::monotonic_ns() { return now_ns(); }
+
+std::int64_t VirtualMachine::now_ns() const {
+    std::lock_guard lock(mutex_);
+    return now_ns_;
+}
+
+LocalDateTime VirtualMachine::local_time() {
+    std::lock_guard lock(mutex_);
+    return civil(now_ns_ + wall_offset_ns_);
+}
+
+void VirtualMachine::set_wall_clock(const LocalDateTime& wall) {
+    std::lock_guard lock(mutex_);
+    wall_offset_ns_ = wall_ns(wall) - now_ns_;
+}
+
+bool VirtualMachine::set_time_of_day(const TimeOfDay& time) {
+    LocalDateTime wall = local_time();
+    wall.time = time;
+    set_wall_clock(wall);
+    clock_sets_.push_back(wall);
+    return true;
+}
+
+bool VirtualMachine::set_date(const CalendarDate& date) {
+    LocalDateTime wall = local_time();
+    wall.date = date;
+    set_wall_clock(wall);
+    clock_sets_.push_back(wall);
+    return true;
+}
+
+void VirtualMachine::beep() {
+    std::lock_guard lock(mutex_);
+    ++beeps_;
+}
+
+int VirtualMachine::beep_count() const {
+    std::lock_guard lock(mutex_);
+    return beeps_;
+}
+
+void VirtualMachine::type_key(std::uint8_t character, std::uint8_t scan_code) {
+    std::lock_guard lock(mutex_);
+    typed_.push_back(Key{character, scan_code});
+}
+
+void VirtualMachine::type_text(std::string_view cp437) {
+    for (const char c : cp437) type_key(static_cast<std::uint8_t>(c));
+}
+
+void VirtualMachine::request_break() {
+    std::lock_guard lock(mutex_);
+    break_pending_ = true;
+}
+
+void VirtualMachine::advance_ns(std::int64_t duration_ns) {
+    std::lock_guard lock(mutex_);
+    now_ns_ += duration_ns;
+}
+
+void VirtualMachine::hold_program() {
+    std::lock_guard lock(mutex_);
+    limit_ns_ = now_ns_;
+}
+
+void VirtualMachine::run_for(std::int64_t duration_ns) {
+    std::unique_lock lock(mutex_);
+    limit_ns_ = now_ns_ + duration_ns;
+    parked_ = false;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return (parked_ && now_ns_ == limit_ns_) || ended_; });
+}
+
+void VirtualMachine::program_ended() {
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    changed_.notify_all();
+}
+
+void VirtualMachine::shut_down() {
+    std::lock_guard lock(mutex_);
+    shutting_down_ = true;
+    changed_.notify_all();
+}
+
+const Framebuffer& VirtualMachine::screen() const {
+    assert(screen_ != nullptr && "no mode has been shown yet");
+    return *screen_;
+}
+
+Cell VirtualMachine::cell(int column, int row) const { return reader_.read(screen(), column, row); }
+
+std::string VirtualMachine::text(int column, int row, int length) const {
+    std::string result;
+    for (int c = column; c < column + length && c <= Framebuffer::columns; ++c) {
+        const Cell read = cell(c, row);
+        result += static_cast<char>(read.is_glyph ? read.byte : 0);
+    }
+    return result;
+}
+
+std::string VirtualMachine::row_text(int row) const {
+    std::string result = text(1, row, Framebuffer::columns);
+    result.erase(result.find_last_not_of(' ') + 1);
+    return result;
+}
+
+int VirtualMachine::foreground(int column, int row, int length) const {
+    int colour = -1;
+    for (int c = column; c < column + length && c <= Framebuffer::columns; ++c) {
+        const Cell read = cell(c, row);
+        if (read.foreground == read.background) continue;  // a blank shows no foreground
+        if (colour >= 0 && colour != read.foreground) return -1;
+        colour = read.foreground;
+    }
+    return colour;
+}
+
+bool VirtualMachine::write_png(const std::string& path) const {
+    return stundenring::write_png(screen(), path);
+}
+
+}  // namespace stundenring

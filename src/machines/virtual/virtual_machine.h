@@ -1,0 +1,90 @@
+// The machine of the tests: virtual time that moves only while the program waits, a settable
+// wall clock, scripted keys, and a screen reader over the framebuffer.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/cell_reader.h"
+#include "console/machine.h"
+
+namespace stundenring {
+
+class VirtualMachine final : public Machine {
+public:
+    // Thrown from wait() once shut_down() was called, to unwind a program parked in it.
+    struct Shutdown {};
+
+    VirtualMachine();
+
+    // Machine
+    bool show_mode(const Framebuffer& screen) override;
+    void wait(std::int64_t deadline_ns, InputSink& input) override;
+    std::int64_t monotonic_ns() override;
+    LocalDateTime local_time() override;
+    bool set_time_of_day(const TimeOfDay& time) override;
+    bool set_date(const CalendarDate& date) override;
+    void beep() override;
+
+    // Test side. The wall clock runs on with virtual time from the value set.
+    void set_wall_clock(const LocalDateTime& wall);
+    void type_key(std::uint8_t character, std::uint8_t scan_code = 0);
+    void type_text(std::string_view cp437);
+    void request_break();
+    void refuse_graphics_modes() { graphics_modes_ = false; }
+    // Moves virtual time by hand, for tests that call the console without a program thread.
+    void advance_ns(std::int64_t duration_ns);
+
+    std::int64_t now_ns() const;
+    int beep_count() const;
+    // Every date and time the program set, in order.
+    const std::vector<LocalDateTime>& clock_sets() const { return clock_sets_; }
+
+    // Lockstep with a program on another thread: the program runs until it would wait past
+    // now + duration_ns, then parks; run_for returns when it has parked or ended.
+    void hold_program();
+    void run_for(std::int64_t duration_ns);
+    void program_ended();
+    void shut_down();
+
+    // Screen reader: what the last shown mode's framebuffer holds, cell by cell.
+    const Framebuffer& screen() const;
+    Cell cell(int column, int row) const;
+    // `length` bytes from (column, row); a cell holding no glyph reads as byte 0.
+    std::string text(int column, int row, int length) const;
+    // The whole row without its trailing blanks.
+    std::string row_text(int row) const;
+    // The one foreground colour of the non-blank cells in the range, or -1 if they differ.
+    int foreground(int column, int row, int length) const;
+    bool write_png(const std::string& path) const;
+
+private:
+    struct Key {
+        std::uint8_t character, scan_code;
+    };
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::int64_t now_ns_ = 1'000'000'000;
+    std::int64_t limit_ns_ = std::numeric_limits<std::int64_t>::max();
+    bool parked_ = false;
+    bool ended_ = false;
+    bool shutting_down_ = false;
+
+    std::int64_t wall_offset_ns_ = 0;  // wall clock = virtual time + offset, in ns since 1970
+    std::deque<Key> typed_;
+    bool break_pending_ = false;
+    int beeps_ = 0;
+    bool graphics_modes_ = true;
+    std::vector<LocalDateTime> clock_sets_;
+
+    const Framebuffer* screen_ = nullptr;
+    CellReader reader_;
+};
+
+}  // namespace stundenring

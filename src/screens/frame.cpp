@@ -1,0 +1,49 @@
+// Drawing the frame, the own-time banner and the header time.
+#include "screens/frame.h"
+
+#include "console/text.h"
+
+namespace stundenring {
+
+namespace {
+
+constexpr int red = 4;
+constexpr int cyan = 3;
+constexpr std::string_view title = "STUNDENRING                                            ";
+constexpr std::string_view rule =
+    "----------------------------------------------------------------------------";
+constexpr std::string_view banner_label = "Angenommene Ortszeit (MEZ): ";
+
+static_assert(hint_live.size() == 76 && hint_wait.size() == 76 && hint_menu.size() == 76 &&
+                  hint_input.size() == 76,
+              "every hint ends in column 77, under the end of the rule");
+static_assert(title.size() == 55 && rule.size() == 76 && banner_label.size() == 28);
+
+void print_header_time(Console& console) {
+    console.print_at(70, 1, {console.clock_time()}, LineEnd::yes);
+}
+
+}  // namespace
+
+void draw_frame(Console& console, std::string_view hint) {
+    console.clear_screen();
+    console.set_color(red);
+    console.print_at(2, 23, {hint}, LineEnd::yes);
+    console.set_color(cyan);
+    console.print_at(2, 1, {title, console.clock_date()}, LineEnd::yes);
+    console.print_at(2, 2, {rule}, LineEnd::yes);
+    print_header_time(console);
+    console.print_at(2, 22, {rule}, LineEnd::yes);
+}
+
+void show_own_time_banner(AppState& state, Console& console) {
+    state.entered_hhmm = text_left(state.entered_time, 5);
+    console.print_at(2, 4, {banner_label, state.entered_hhmm}, LineEnd::yes);
+}
+
+void refresh_header_time(Console& console) {
+    console.set_color(cyan);
+    print_header_time(console);
+}
+
+}  // namespace stundenring

@@ -1,0 +1,31 @@
+// The frame shared by the main screen, the menu and the two input screens.
+#pragma once
+
+#include <string_view>
+
+#include "console/console.h"
+#include "core/app_state.h"
+
+namespace stundenring {
+
+// Each hint is one 76-character text: 60 blanks, then the 16 characters that show.
+inline constexpr std::string_view hint_live =
+    "                                                            Menue?=LEERTASTE";
+inline constexpr std::string_view hint_wait =
+    "                                                            BITTE WARTEN !!!";
+inline constexpr std::string_view hint_menu =
+    "                                                            Bitte ausw\x84hlen!";
+inline constexpr std::string_view hint_input =
+    "                                                            ******=*********";
+
+// Clears the screen and draws hint line, title with date, upper rule, time and lower rule.
+// Leaves colour 3 selected.
+void draw_frame(Console& console, std::string_view hint);
+
+// "Angenommene Ortszeit (MEZ): " and the first five characters of entered_time, at row 4.
+void show_own_time_banner(AppState& state, Console& console);
+
+// Reprints the header time in colour 3.
+void refresh_header_time(Console& console);
+
+}  // namespace stundenring

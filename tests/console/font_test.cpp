@@ -1,0 +1,71 @@
+// The generated fonts and the reader that matches cells against them.
+#include <gtest/gtest.h>
+
+#include "console/console.h"
+#include "console/font.h"
+#include "machines/virtual/virtual_machine.h"
+
+namespace stundenring {
+namespace {
+
+bool is_blank(const Font& font, std::uint8_t code) {
+    for (int y = 0; y < font.height(); ++y) {
+        if (font.row(code, y) != 0) return false;
+    }
+    return true;
+}
+
+TEST(FontTest, GlyphZeroIsBlankAndTheMissingCodesHaveVisibleStandIns) {
+    for (const int height : {14, 16}) {
+        SCOPED_TRACE(height);
+        const Font font(height);
+        EXPECT_TRUE(is_blank(font, 0));
+        EXPECT_TRUE(is_blank(font, ' '));
+        EXPECT_FALSE(is_blank(font, 7));
+        EXPECT_FALSE(is_blank(font, 14));
+        int visible = 0;
+        for (int code = 1; code < 256; ++code) visible += !is_blank(font, code);
+        EXPECT_GE(visible, 252);  // all but blank, non-breaking blank and 0
+    }
+}
+
+// 219, the full block, reads as a blank on its colour: the two look the same.
+TEST(FontTest, EveryPrintedByteReadsBackInBothGraphicsModes) {
+    for (const int mode : {0x10, 0x12}) {
+        SCOPED_TRACE(mode);
+        VirtualMachine machine;
+        Console console(machine);
+        console.set_screen_mode(mode);
+        console.set_color(3);
+        for (int code = 33; code < 256; ++code) {
+            if (code == 127 || code == 219 || code == 255) continue;
+            const char byte = static_cast<char>(code);
+            console.print_at(1 + code % 80, 1 + code / 80, {std::string_view(&byte, 1)});
+        }
+        for (int code = 33; code < 256; ++code) {
+            if (code == 127 || code == 219 || code == 255) continue;
+            SCOPED_TRACE(code);
+            const Cell cell = machine.cell(1 + code % 80, 1 + code / 80);
+            EXPECT_EQ(cell.byte, code);
+            EXPECT_EQ(cell.foreground, 3);
+            EXPECT_EQ(cell.background, 0);
+        }
+    }
+}
+
+TEST(FontTest, ACellOfDrawingsIsNoGlyph) {
+    VirtualMachine machine;
+    Console console(machine);
+    console.set_screen_mode(0x12);
+    console.set_color(6);
+    console.draw_line(0, 0, 7, 15);
+    console.draw_line(0, 15, 7, 0);
+    console.set_color(4);
+    console.draw_line(0, 7, 7, 7);
+    const Cell cell = machine.cell(1, 1);
+    EXPECT_FALSE(cell.is_glyph);
+    EXPECT_EQ(cell.foreground, 0);  // most of the cell is still black
+}
+
+}  // namespace
+}  // namespace stundenring

@@ -1,0 +1,127 @@
+// The live overview, pass after pass, on the virtual machine.
+#include <gtest/gtest.h>
+
+#include "core/city_table.h"
+#include "support/virtual_program.h"
+
+namespace stundenring {
+namespace {
+
+using testing::VirtualProgram;
+
+LocalDateTime at(int hour, int minute, int second, CalendarDate date = {24, 12, 1995}) {
+    return LocalDateTime{date, TimeOfDay{hour, minute, second, 0}};
+}
+
+std::string city_row(const VirtualProgram& program, int index) {
+    const CityEntry& city = city_table[index];
+    return program.machine.text(city.column, city.row, 26);
+}
+
+bool city_area_is_empty(const VirtualProgram& program) {
+    for (int row = 7; row <= 17; ++row) {
+        if (!program.machine.row_text(row).empty()) return false;
+    }
+    return true;
+}
+
+TEST(MainScreenTest, RowsAppearOnePerPassInIndexOrderAfterAnEmptyStart) {
+    VirtualProgram program(at(7, 5, 0));
+    EXPECT_TRUE(city_area_is_empty(program));
+    EXPECT_EQ(program.machine.text(62, 23, 16), "Menue?=LEERTASTE");
+    EXPECT_EQ(program.machine.foreground(62, 23, 16), 4);
+    for (int pass = 1; pass <= city_count; ++pass) {
+        SCOPED_TRACE(pass);
+        program.run_passes(pass);
+        EXPECT_NE(city_row(program, pass - 1).find(".05"), std::string::npos);
+        if (pass < city_count) {
+            EXPECT_EQ(city_row(program, pass), std::string(26, ' '));
+        }
+    }
+    EXPECT_EQ(program.state().city_index, 0);
+}
+
+TEST(MainScreenTest, AfterTwentyTwoPassesTheRowsMatchTheClock) {
+    struct Case {
+        LocalDateTime clock;
+        int index;
+        std::string text;
+        int colour;
+    };
+    const Case cases[] = {
+        {at(7, 5, 0), 0, "New York............  1.05", 7},
+        {at(7, 5, 0), 5, "Berlin..............  7.05", 8},
+        {at(7, 5, 0), 12, "Teheran............. 10.05", 8},
+        {at(7, 5, 0), 21, "Denver.............. 23.05", 7},
+        {at(23, 59, 0), 3, "Azoren.............. 21.59", 8},
+        {at(23, 59, 0), 7, "Istanbul............  0.59", 8},
+        {at(23, 59, 0), 15, "Tokio...............  7.59", 7},
+        {at(0, 0, 0), 4, "London.............. 23.00", 7},
+        {at(0, 0, 0), 5, "Berlin..............  0.00", 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        VirtualProgram program(c.clock);
+        program.run_passes(city_count);
+        EXPECT_EQ(city_row(program, c.index), c.text);
+        const CityEntry& city = city_table[c.index];
+        EXPECT_EQ(program.machine.foreground(city.column, city.row, 26), c.colour);
+    }
+}
+
+TEST(MainScreenTest, APassLastsThreeTicks) {
+    VirtualProgram program(at(12, 0, 0));
+    for (int pass = 1; pass <= 3; ++pass) {
+        SCOPED_TRACE(pass);
+        program.run_for_ns(tick_start_ns(3 * pass) - 1 - program.elapsed_ns());
+        EXPECT_EQ(city_row(program, pass - 1), std::string(26, ' '));
+        program.run_for_ns(1);
+        EXPECT_NE(city_row(program, pass - 1), std::string(26, ' '));
+    }
+}
+
+TEST(MainScreenTest, HeaderTimeFollowsTheClockWhileTheDateWaitsForTheNextFrame) {
+    VirtualProgram program(at(23, 59, 58, {31, 12, 1999}));
+    EXPECT_EQ(program.machine.text(57, 1, 21), "31.12.1999   23:59:58");
+    program.run_passes(13);  // 2.14 s
+    EXPECT_EQ(program.machine.text(57, 1, 21), "31.12.1999   00:00:00");
+    program.run_passes(19);  // 3.13 s
+    EXPECT_EQ(program.machine.text(57, 1, 21), "31.12.1999   00:00:01");
+    EXPECT_EQ(program.machine.foreground(57, 1, 21), 3);
+}
+
+TEST(MainScreenTest, RowsRefreshedAfterAFullHourShowTheNewHour) {
+    VirtualProgram program(at(7, 59, 58));
+    program.run_passes(city_count);  // 3.6 s: the hour turns during pass 13
+    EXPECT_EQ(city_row(program, 0), "New York............  1.59");
+    EXPECT_EQ(city_row(program, 5), "Berlin..............  7.59");
+    EXPECT_EQ(city_row(program, 12), "Teheran............. 10.59");  // read just before 8:00
+    EXPECT_EQ(city_row(program, 13), "Bankog.............. 14.00");
+    EXPECT_EQ(city_row(program, 21), "Denver..............  0.00");
+    program.run_passes(city_count + 1);
+    EXPECT_EQ(city_row(program, 0), "New York............  2.00");
+    EXPECT_EQ(city_row(program, 5), "Berlin..............  7.59");
+}
+
+TEST(MainScreenTest, KeysOtherThanTheSpaceBarHaveNoEffect) {
+    VirtualProgram program(at(7, 5, 0));
+    program.machine.type_key(0, 0x3B);  // F1
+    program.machine.type_key('1');
+    program.machine.type_key(13);
+    program.machine.type_key(0, 0x48);  // Up
+    program.run_passes(city_count);
+    EXPECT_EQ(city_row(program, 0), "New York............  1.05");
+    EXPECT_EQ(city_row(program, 21), "Denver.............. 23.05");
+    EXPECT_EQ(program.state().last_key, "");
+}
+
+TEST(MainScreenTest, AfterBreakThePassesRunWithoutTheirPause) {
+    VirtualProgram program(at(7, 5, 0));
+    program.machine.request_break();
+    program.run_for_ns(30'000'000);  // 30 ms: the key poll's idle time is all that is left
+    EXPECT_EQ(city_row(program, 21), "Denver.............. 23.05");
+    EXPECT_GT(program.state().city_index, 0);
+}
+
+}  // namespace
+}  // namespace stundenring
