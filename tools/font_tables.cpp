@@ -11,9 +11,9 @@ namespace {
 
 constexpr int glyph_count = 256;
 // CP437 code points this font does not have, and the glyph each is drawn from.
-constexpr int bullet = 7;          // drawn as the inverse of 8, the inverse bullet
+constexpr int bullet = 7;  // drawn as the inverse of 8, the inverse bullet
 constexpr int inverse_bullet = 8;
-constexpr int double_note = 14;    // drawn as 13, the single note
+constexpr int double_note = 14;  // drawn as 13, the single note
 constexpr int single_note = 13;
 
 struct Font {

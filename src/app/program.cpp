@@ -10,7 +10,8 @@ namespace stundenring {
 int Program::run() {
     console_.clear_screen();
     ScreenId screen = ScreenId::start_up;
-    while (screen != ScreenId::end) screen = run_screen(screen);
+    while (screen != ScreenId::end)
+        screen = run_screen(screen);
     return 0;
 }
 

@@ -14,9 +14,12 @@ namespace {
 constexpr std::array<std::uint8_t, 256> codes_by_preference = [] {
     std::array<std::uint8_t, 256> codes{};
     int n = 0;
-    for (int c = 32; c < 127; ++c) codes[n++] = static_cast<std::uint8_t>(c);
-    for (int c = 128; c < 255; ++c) codes[n++] = static_cast<std::uint8_t>(c);
-    for (int c = 1; c < 32; ++c) codes[n++] = static_cast<std::uint8_t>(c);
+    for (int c = 32; c < 127; ++c)
+        codes[n++] = static_cast<std::uint8_t>(c);
+    for (int c = 128; c < 255; ++c)
+        codes[n++] = static_cast<std::uint8_t>(c);
+    for (int c = 1; c < 32; ++c)
+        codes[n++] = static_cast<std::uint8_t>(c);
     codes[n++] = 127;
     codes[n++] = 255;
     codes[n++] = 0;
@@ -36,7 +39,8 @@ CellReader::CellReader() {
         GlyphIndex& index = height == 14 ? index_14_ : index_16_;
         for (const std::uint8_t code : codes_by_preference) {
             Bitmap bitmap{};
-            for (int y = 0; y < height; ++y) bitmap[y] = font.row(code, y);
+            for (int y = 0; y < height; ++y)
+                bitmap[y] = font.row(code, y);
             index.emplace(bitmap, code);
         }
     }
@@ -54,7 +58,8 @@ Cell CellReader::read(const Framebuffer& screen, int column, int row) const {
     std::array<int, 16> counts{};
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* line = screen.row_pixels(y0 + y) + x0;
-        for (int x = 0; x < Framebuffer::cell_width; ++x) ++counts[line[x] & 15];
+        for (int x = 0; x < Framebuffer::cell_width; ++x)
+            ++counts[line[x] & 15];
     }
     int colours = 0;
     int most = -1, other = -1;

@@ -13,9 +13,13 @@ __extension__ typedef unsigned __int128 Wide;
 
 }  // namespace
 
-std::string Console::clock_time() { return time_text(machine_.local_time().time); }
+std::string Console::clock_time() {
+    return time_text(machine_.local_time().time);
+}
 
-std::string Console::clock_date() { return date_text(machine_.local_time().date); }
+std::string Console::clock_date() {
+    return date_text(machine_.local_time().date);
+}
 
 void Console::set_clock_time(std::string_view text) {
     if (const auto time = read_clock_time(text)) machine_.set_time_of_day(*time);
@@ -37,14 +41,16 @@ std::int64_t tick_start_ns(std::int64_t tick) {
     return static_cast<std::int64_t>((scaled + ticks_per_1e4_seconds - 1) / ticks_per_1e4_seconds);
 }
 
-std::int64_t Console::tick_count() { return ticks_elapsed(machine_.monotonic_ns() - tick_origin_ns_); }
+std::int64_t Console::tick_count() {
+    return ticks_elapsed(machine_.monotonic_ns() - tick_origin_ns_);
+}
 
 void Console::pause_ticks(int ticks) {
     if (ticks <= 0 || break_flag_) return;
     // Ends when the tick count has grown by ticks + 1: at least `ticks` tick periods.
     const std::int64_t deadline_ns = tick_origin_ns_ + tick_start_ns(tick_count() + ticks + 1);
     while (!break_flag_ && machine_.monotonic_ns() < deadline_ns) {
-        machine_.wait(deadline_ns, *this);
+        idle_until(deadline_ns);
     }
 }
 

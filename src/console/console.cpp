@@ -19,7 +19,6 @@ std::int16_t coordinate(double value) {
     return static_cast<std::int16_t>(value);
 }
 
-Console::Console(Machine& machine)
-    : machine_(machine), tick_origin_ns_(machine.monotonic_ns()) {}
+Console::Console(Machine& machine) : machine_(machine), tick_origin_ns_(machine.monotonic_ns()) {}
 
 }  // namespace stundenring

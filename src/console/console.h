@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,12 @@ struct RuntimeError {
 };
 inline constexpr int error_no_graphics_mode = 61;
 std::string runtime_error_message(int number);
+
+// Thrown out of any wait when the machine reports that the program must end now (a closed
+// window, a vanished terminal); the program's entry point catches it and exits with the status.
+struct ProgramEnd {
+    int exit_status;
+};
 
 // Coordinates reach the console as 16-bit whole numbers; doubles are cut towards zero.
 std::int16_t coordinate(double value);
@@ -81,6 +88,10 @@ private:
 
     void key(std::uint8_t character, std::uint8_t scan_code) override;
     void break_request() override;
+    void mouse(int x, int y, bool left_button) override;
+    void end_request(int exit_status) override;
+    // Hands idle time to the machine until deadline_ns or input; ends the program if asked.
+    void idle_until(std::int64_t deadline_ns);
 
     void print_bytes(std::string_view text);
     void paint_cell(std::uint8_t byte, std::uint8_t foreground, std::uint8_t background);
@@ -96,6 +107,10 @@ private:
     PrintPosition position_;
     std::deque<Key> keyboard_;
     bool break_flag_ = false;
+    std::optional<int> end_status_;
+    int mouse_x_ = 0;
+    int mouse_y_ = 0;
+    bool mouse_button_ = false;
     std::int64_t tick_origin_ns_;
 };
 

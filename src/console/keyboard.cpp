@@ -8,7 +8,8 @@ namespace stundenring {
 namespace {
 
 // The idle time one poll hands back: short enough that a spinning loop still reacts at once.
-constexpr std::int64_t poll_idle_ns = std::chrono::nanoseconds(std::chrono::milliseconds(1)).count();
+constexpr std::int64_t poll_idle_ns =
+    std::chrono::nanoseconds(std::chrono::milliseconds(1)).count();
 
 }  // namespace
 
@@ -20,10 +21,27 @@ void Console::key(std::uint8_t character, std::uint8_t scan_code) {
     keyboard_.push_back(Key{character, scan_code});
 }
 
-void Console::break_request() { break_flag_ = true; }
+void Console::break_request() {
+    break_flag_ = true;
+}
+
+void Console::mouse(int x, int y, bool left_button) {
+    mouse_x_ = x;
+    mouse_y_ = y;
+    mouse_button_ = left_button;
+}
+
+void Console::end_request(int exit_status) {
+    if (!end_status_) end_status_ = exit_status;
+}
+
+void Console::idle_until(std::int64_t deadline_ns) {
+    machine_.wait(deadline_ns, *this);
+    if (end_status_) throw ProgramEnd{*end_status_};
+}
 
 std::string Console::poll_key() {
-    machine_.wait(machine_.monotonic_ns() + poll_idle_ns, *this);
+    idle_until(machine_.monotonic_ns() + poll_idle_ns);
     if (keyboard_.empty()) return {};
     const Key key = keyboard_.front();
     keyboard_.pop_front();

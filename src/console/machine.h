@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "console/clock_text.h"
 #include "console/framebuffer.h"
@@ -21,6 +23,11 @@ public:
     virtual void key(std::uint8_t character, std::uint8_t scan_code) = 0;
     // Ctrl+Break: sets the break flag, does not end the program.
     virtual void break_request() = 0;
+    // Where the pointer is, in framebuffer pixels, and whether its left button is down.
+    virtual void mouse(int x, int y, bool left_button) = 0;
+    // The user or the system ended the program (a window closed, a terminal gone, SIGTERM):
+    // it ends at once with this exit status.
+    virtual void end_request(int exit_status) = 0;
 
 protected:
     ~InputSink() = default;
@@ -44,6 +51,10 @@ public:
     virtual bool set_date(const CalendarDate& date) = 0;
 
     virtual void beep() = 0;
+    // The pointer is shown only while an alert box waits for it.
+    virtual void show_pointer(bool visible) = 0;
+    // Hands a page of UTF-8 text to the printer; false and a short reason when it failed.
+    virtual bool print(std::string_view page, std::string& failure) = 0;
 };
 
 }  // namespace stundenring

@@ -56,7 +56,8 @@ void Console::print_at(int column, int row, std::initializer_list<std::string_vi
                       ? (column - 1) * Framebuffer::cell_width
                       : last_column_x;
     position_.row = row >= 1 && row <= last_row() ? row : last_row();
-    for (const std::string_view text : texts) print_bytes(text);
+    for (const std::string_view text : texts)
+        print_bytes(text);
     if (line_end == LineEnd::yes) print_bytes("\r\n");
     ++screen_.generation;
 }
@@ -140,9 +141,10 @@ void Console::draw_circle(int cx, int cy, int radius) {
     // Midpoint circle: one octant computed, eight mirrored.
     long long x = radius, y = 0, error = 1 - x;
     while (x >= y) {
-        const long long points[8][2] = {{x, y}, {y, x}, {-y, x}, {-x, y},
+        const long long points[8][2] = {{x, y},   {y, x},   {-y, x}, {-x, y},
                                         {-x, -y}, {-y, -x}, {y, -x}, {x, -y}};
-        for (const auto& p : points) plot(static_cast<int>(cx + p[0]), static_cast<int>(cy + p[1]));
+        for (const auto& p : points)
+            plot(static_cast<int>(cx + p[0]), static_cast<int>(cy + p[1]));
         ++y;
         if (error < 0) {
             error += 2 * y + 1;

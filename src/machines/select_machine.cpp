@@ -3,6 +3,8 @@
 
 namespace stundenring {
 
-std::unique_ptr<Machine> open_machine() { return nullptr; }
+std::unique_ptr<Machine> open_machine() {
+    return nullptr;
+}
 
 }  // namespace stundenring

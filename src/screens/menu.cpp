@@ -4,6 +4,8 @@
 
 namespace stundenring {
 
-ScreenId main_menu(AppState&, Console&) { return ScreenId::main_screen_entry; }
+ScreenId main_menu(AppState&, Console&) {
+    return ScreenId::main_screen_entry;
+}
 
 }  // namespace stundenring

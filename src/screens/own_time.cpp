@@ -3,6 +3,8 @@
 
 namespace stundenring {
 
-ScreenId clock_restore(AppState&, Console&) { return ScreenId::main_screen_entry; }
+ScreenId clock_restore(AppState&, Console&) {
+    return ScreenId::main_screen_entry;
+}
 
 }  // namespace stundenring

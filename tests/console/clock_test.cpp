@@ -70,7 +70,8 @@ TEST_F(ClockTest, BreakEndsThePauseAndEveryLaterPauseAtOnce) {
     EXPECT_TRUE(console.break_flag());
     EXPECT_LT(machine.now_ns() - before, tick_ns);
     const std::int64_t after = machine.now_ns();
-    for (int i = 0; i < 5; ++i) console.pause_ticks(2);
+    for (int i = 0; i < 5; ++i)
+        console.pause_ticks(2);
     EXPECT_EQ(machine.now_ns(), after);
 }
 
@@ -95,11 +96,13 @@ TEST_F(ClockTest, PollKeyReturnsTypedKeysOneByOneInOrder) {
 }
 
 TEST_F(ClockTest, AFullKeyboardBufferBeepsAndDropsTheKey) {
-    for (int i = 0; i < 70; ++i) machine.type_key(static_cast<std::uint8_t>('a' + i % 26));
+    for (int i = 0; i < 70; ++i)
+        machine.type_key(static_cast<std::uint8_t>('a' + i % 26));
     console.poll_key();
     EXPECT_EQ(machine.beep_count(), 70 - static_cast<int>(Console::keyboard_capacity));
     int left = 1;
-    while (!console.poll_key().empty()) ++left;
+    while (!console.poll_key().empty())
+        ++left;
     EXPECT_EQ(left, static_cast<int>(Console::keyboard_capacity));
 }
 

@@ -24,7 +24,8 @@ TEST(FontTest, GlyphZeroIsBlankAndTheMissingCodesHaveVisibleStandIns) {
         EXPECT_FALSE(is_blank(font, 7));
         EXPECT_FALSE(is_blank(font, 14));
         int visible = 0;
-        for (int code = 1; code < 256; ++code) visible += !is_blank(font, code);
+        for (int code = 1; code < 256; ++code)
+            visible += !is_blank(font, code);
         EXPECT_GE(visible, 252);  // all but blank, non-breaking blank and 0
     }
 }

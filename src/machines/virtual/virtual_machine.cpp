@@ -18,9 +18,9 @@ constexpr std::int64_t ns_per_day = 86'400'000'000'000;
 std::int64_t wall_ns(const LocalDateTime& wall) {
     const sys_days day = year_month_day{year{wall.date.year}, month{unsigned(wall.date.month)},
                                         std::chrono::day{unsigned(wall.date.day)}};
-    const std::int64_t in_day = ((wall.time.hour * 60LL + wall.time.minute) * 60 + wall.time.second) *
-                                    1'000'000'000 +
-                                wall.time.hundredths * 10'000'000LL;
+    const std::int64_t in_day =
+        ((wall.time.hour * 60LL + wall.time.minute) * 60 + wall.time.second) * 1'000'000'000 +
+        wall.time.hundredths * 10'000'000LL;
     return day.time_since_epoch().count() * ns_per_day + in_day;
 }
 
@@ -56,13 +56,27 @@ void VirtualMachine::wait(std::int64_t deadline_ns, InputSink& input) {
     std::unique_lock lock(mutex_);
     while (true) {
         if (shutting_down_) throw Shutdown{};
-        if (!typed_.empty() || break_pending_) {
+        if (!pending_.empty()) {
             // Delivered without the lock: the console may beep while it takes a key.
-            const std::deque<Key> keys = std::exchange(typed_, {});
-            const bool break_requested = std::exchange(break_pending_, false);
+            const std::deque<Input> inputs = std::exchange(pending_, {});
             lock.unlock();
-            for (const Key key : keys) input.key(key.character, key.scan_code);
-            if (break_requested) input.break_request();
+            for (const Input& event : inputs) {
+                switch (event.kind) {
+                    case Input::key:
+                        input.key(static_cast<std::uint8_t>(event.a),
+                                  static_cast<std::uint8_t>(event.b));
+                        break;
+                    case Input::mouse:
+                        input.mouse(event.a, event.b, event.c != 0);
+                        break;
+                    case Input::break_request:
+                        input.break_request();
+                        break;
+                    case Input::end_request:
+                        input.end_request(event.a);
+                        break;
+                }
+            }
             return;
         }
         if (deadline_ns <= now_ns_) return;
@@ -73,14 +87,15 @@ void VirtualMachine::wait(std::int64_t deadline_ns, InputSink& input) {
         now_ns_ = limit_ns_;
         parked_ = true;
         changed_.notify_all();
-        changed_.wait(lock, [&] {
-            return shutting_down_ || limit_ns_ > now_ns_ || !typed_.empty() || break_pending_;
-        });
+        changed_.wait(lock,
+                      [&] { return shutting_down_ || limit_ns_ > now_ns_ || !pending_.empty(); });
         parked_ = false;
     }
 }
 
-std::int64_t VirtualMachine::monotonic_ns() { return now_ns(); }
+std::int64_t VirtualMachine::monotonic_ns() {
+    return now_ns();
+}
 
 std::int64_t VirtualMachine::now_ns() const {
     std::lock_guard lock(mutex_);
@@ -125,16 +140,45 @@ int VirtualMachine::beep_count() const {
 
 void VirtualMachine::type_key(std::uint8_t character, std::uint8_t scan_code) {
     std::lock_guard lock(mutex_);
-    typed_.push_back(Key{character, scan_code});
+    pending_.push_back(Input{Input::key, character, scan_code});
 }
 
 void VirtualMachine::type_text(std::string_view cp437) {
-    for (const char c : cp437) type_key(static_cast<std::uint8_t>(c));
+    for (const char c : cp437)
+        type_key(static_cast<std::uint8_t>(c));
 }
 
 void VirtualMachine::request_break() {
     std::lock_guard lock(mutex_);
-    break_pending_ = true;
+    pending_.push_back(Input{Input::break_request});
+}
+
+void VirtualMachine::move_mouse(int x, int y, bool left_button) {
+    std::lock_guard lock(mutex_);
+    pending_.push_back(Input{Input::mouse, x, y, left_button ? 1 : 0});
+}
+
+void VirtualMachine::click(int x, int y) {
+    move_mouse(x, y, true);
+    move_mouse(x, y, false);
+}
+
+void VirtualMachine::request_end(int exit_status) {
+    std::lock_guard lock(mutex_);
+    pending_.push_back(Input{Input::end_request, exit_status});
+}
+
+void VirtualMachine::show_pointer(bool visible) {
+    pointer_visible_ = visible;
+}
+
+bool VirtualMachine::print(std::string_view page, std::string& failure) {
+    if (!print_failure_.empty()) {
+        failure = print_failure_;
+        return false;
+    }
+    printed_pages_.emplace_back(page);
+    return true;
 }
 
 void VirtualMachine::advance_ns(std::int64_t duration_ns) {
@@ -172,7 +216,9 @@ const Framebuffer& VirtualMachine::screen() const {
     return *screen_;
 }
 
-Cell VirtualMachine::cell(int column, int row) const { return reader_.read(screen(), column, row); }
+Cell VirtualMachine::cell(int column, int row) const {
+    return reader_.read(screen(), column, row);
+}
 
 std::string VirtualMachine::text(int column, int row, int length) const {
     std::string result;

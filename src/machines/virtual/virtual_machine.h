@@ -31,18 +31,29 @@ public:
     bool set_time_of_day(const TimeOfDay& time) override;
     bool set_date(const CalendarDate& date) override;
     void beep() override;
+    void show_pointer(bool visible) override;
+    bool print(std::string_view page, std::string& failure) override;
 
     // Test side. The wall clock runs on with virtual time from the value set.
     void set_wall_clock(const LocalDateTime& wall);
     void type_key(std::uint8_t character, std::uint8_t scan_code = 0);
     void type_text(std::string_view cp437);
     void request_break();
+    // A press and release of the left button at a framebuffer pixel.
+    void click(int x, int y);
+    void move_mouse(int x, int y, bool left_button);
+    // The user closes the window.
+    void request_end(int exit_status = 0);
+    // The next print fails with this reason; an empty reason lets prints succeed again.
+    void fail_prints(std::string reason) { print_failure_ = std::move(reason); }
     void refuse_graphics_modes() { graphics_modes_ = false; }
     // Moves virtual time by hand, for tests that call the console without a program thread.
     void advance_ns(std::int64_t duration_ns);
 
     std::int64_t now_ns() const;
     int beep_count() const;
+    bool pointer_visible() const { return pointer_visible_; }
+    const std::vector<std::string>& printed_pages() const { return printed_pages_; }
     // Every date and time the program set, in order.
     const std::vector<LocalDateTime>& clock_sets() const { return clock_sets_; }
 
@@ -65,8 +76,9 @@ public:
     bool write_png(const std::string& path) const;
 
 private:
-    struct Key {
-        std::uint8_t character, scan_code;
+    struct Input {
+        enum Kind { key, mouse, break_request, end_request } kind;
+        int a = 0, b = 0, c = 0;  // character and scan code; x, y and button; exit status
     };
     mutable std::mutex mutex_;
     std::condition_variable changed_;
@@ -77,11 +89,13 @@ private:
     bool shutting_down_ = false;
 
     std::int64_t wall_offset_ns_ = 0;  // wall clock = virtual time + offset, in ns since 1970
-    std::deque<Key> typed_;
-    bool break_pending_ = false;
+    std::deque<Input> pending_;
     int beeps_ = 0;
     bool graphics_modes_ = true;
     std::vector<LocalDateTime> clock_sets_;
+    bool pointer_visible_ = false;
+    std::vector<std::string> printed_pages_;
+    std::string print_failure_;
 
     const Framebuffer* screen_ = nullptr;
     CellReader reader_;
