@@ -2,21 +2,27 @@
 #include "app/program.h"
 
 #include "core/main_screen.h"
+#include "screens/date_time.h"
+#include "screens/intro.h"
 #include "screens/menu.h"
 #include "screens/own_time.h"
 
 namespace stundenring {
 
-int Program::run() {
-    console_.clear_screen();
-    ScreenId screen = ScreenId::start_up;
-    while (screen != ScreenId::end)
-        screen = run_screen(screen);
-    return 0;
+int Program::run(ScreenId first) {
+    try {
+        ScreenId screen = first;
+        while (screen != ScreenId::end) screen = run_screen(screen);
+        return 0;
+    } catch (const ProgramEnd& end) {
+        return end.exit_status;  // the machine restores the display as it closes
+    }
 }
 
 ScreenId Program::run_screen(ScreenId screen) {
     switch (screen) {
+        case ScreenId::intro:
+            return intro(state_, console_);
         case ScreenId::start_up:
             return start_up(console_);
         case ScreenId::main_screen_entry:
@@ -28,8 +34,9 @@ ScreenId Program::run_screen(ScreenId screen) {
         case ScreenId::clock_restore:
             return clock_restore(state_, console_);
         case ScreenId::own_time_entry:
+            return own_time_entry(state_, console_);
         case ScreenId::date_and_time:
-            return ScreenId::main_screen_entry;  // these screens come with the line input
+            return date_and_time(state_, console_);
         case ScreenId::end:
             break;
     }

@@ -11,9 +11,10 @@ class Program {
 public:
     explicit Program(Console& console) : console_(console) {}
 
-    // Runs the screens from start-up until one ends the program; returns the exit status.
-    // Screens never call each other, so however long it runs the stack does not grow.
-    int run();
+    // Runs the screens from the intro (or `first`) until one ends the program; returns the
+    // exit status. Screens never call each other, so however long it runs the stack does
+    // not grow.
+    int run(ScreenId first = ScreenId::intro);
 
     AppState& state() { return state_; }
 

@@ -21,4 +21,8 @@ std::int16_t coordinate(double value) {
 
 Console::Console(Machine& machine) : machine_(machine), tick_origin_ns_(machine.monotonic_ns()) {}
 
+bool Console::print_page(std::string_view page, std::string& failure) {
+    return machine_.print(page, failure);
+}
+
 }  // namespace stundenring

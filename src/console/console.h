@@ -62,8 +62,15 @@ public:
     // One byte at the print position with foreground and background exchanged (the cursor).
     void print_exchanged(std::uint8_t byte);
 
-    // Keyboard.
+    // Keyboard, line input and alert box.
     std::string poll_key();
+    // Edits one line from the print position until Return; the caller printed the prompt.
+    void input_line(std::string& variable);
+    // A modal box of text lines ("|" between them) and buttons; the number of the chosen
+    // button from 1, or 0 (Esc, or a box too big to show).
+    int alert_box(int icon, std::string_view text, int default_button, std::string_view buttons);
+    // True while the Insert toggle puts the line input in overwrite mode.
+    bool overwrite_mode() const { return insert_toggle_; }
 
     // Clock, timer and pauses.
     std::string clock_time();
@@ -73,6 +80,12 @@ public:
     void pause_ticks(int ticks);
     std::int64_t tick_count();
     bool break_flag() const { return break_flag_; }
+
+    // Lets the display show the picture so far, for about one display frame (1/60 s).
+    void present_frame();
+
+    // Printer.
+    bool print_page(std::string_view page, std::string& failure);
 
     const Framebuffer& screen() const { return screen_; }
     int foreground() const { return foreground_; }
@@ -85,6 +98,21 @@ private:
         std::uint8_t character;
         std::uint8_t scan_code;
     };
+    struct Press {
+        int x, y;
+    };
+    struct AlertGeometry;
+
+    // Blocks until a key waits, then takes it.
+    Key read_key();
+    void draw_field(PrintPosition& start, const std::string& line, std::size_t cursor,
+                    bool with_cursor, std::size_t& drawn_cells);
+    void wait_for_mouse_release();
+    void fill_rect(int x, int y, int width, int height, std::uint8_t colour);
+    void draw_bevel(int x, int y, int width, int height, int thickness);
+    void draw_icon(int icon, int x, int y);
+    void paint_text(int x, int row, std::string_view text, std::uint8_t foreground,
+                    std::uint8_t background);
 
     void key(std::uint8_t character, std::uint8_t scan_code) override;
     void break_request() override;
@@ -95,6 +123,9 @@ private:
 
     void print_bytes(std::string_view text);
     void paint_cell(std::uint8_t byte, std::uint8_t foreground, std::uint8_t background);
+    // Moves the framebuffer's generation on if a pixel really changed since the last call, so
+    // a row reprinted with the same text costs the machines nothing.
+    void publish_changes();
     void advance_row();
     void scroll_up();
     void plot(int x, int y);
@@ -111,6 +142,10 @@ private:
     int mouse_x_ = 0;
     int mouse_y_ = 0;
     bool mouse_button_ = false;
+    std::deque<Press> presses_;
+    bool insert_toggle_ = false;
+    std::uint64_t scroll_count_ = 0;
+    bool pixels_changed_ = false;
     std::int64_t tick_origin_ns_;
 };
 

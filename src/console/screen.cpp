@@ -38,9 +38,20 @@ void Console::set_screen_mode(int mode) {
     if (!shown) throw RuntimeError{error_no_graphics_mode};
 }
 
-void Console::clear_screen() {
-    std::fill(screen_.pixels.begin(), screen_.pixels.end(), 0);
+void Console::publish_changes() {
+    if (!pixels_changed_) return;
+    pixels_changed_ = false;
     ++screen_.generation;
+}
+
+void Console::clear_screen() {
+    auto& pixels = screen_.pixels;
+    if (std::find_if(pixels.begin(), pixels.end(), [](std::uint8_t p) { return p != 0; }) !=
+        pixels.end()) {
+        std::fill(pixels.begin(), pixels.end(), 0);
+        pixels_changed_ = true;
+    }
+    publish_changes();
     position_ = PrintPosition{};
 }
 
@@ -59,7 +70,7 @@ void Console::print_at(int column, int row, std::initializer_list<std::string_vi
     for (const std::string_view text : texts)
         print_bytes(text);
     if (line_end == LineEnd::yes) print_bytes("\r\n");
-    ++screen_.generation;
+    publish_changes();
 }
 
 void Console::set_print_position(PrintPosition position) {
@@ -73,7 +84,7 @@ void Console::print_exchanged(std::uint8_t byte) {
     const char text = static_cast<char>(byte);
     print_bytes(std::string_view(&text, 1));
     std::swap(foreground_, background_);
-    ++screen_.generation;
+    publish_changes();
 }
 
 void Console::print_bytes(std::string_view text) {
@@ -110,7 +121,11 @@ void Console::paint_cell(std::uint8_t byte, std::uint8_t foreground, std::uint8_
         std::uint8_t* pixel = screen_.row_pixels(top + y) + position_.x;
         const std::uint8_t bits = font.row(byte, y);
         for (int x = 0; x < Framebuffer::cell_width; ++x) {
-            pixel[x] = bits & (0x80u >> x) ? foreground : background;
+            const std::uint8_t colour = bits & (0x80u >> x) ? foreground : background;
+            if (pixel[x] != colour) {
+                pixel[x] = colour;
+                pixels_changed_ = true;
+            }
         }
     }
 }
@@ -129,11 +144,17 @@ void Console::scroll_up() {
     auto& pixels = screen_.pixels;
     std::memmove(pixels.data(), pixels.data() + row_bytes, pixels.size() - row_bytes);
     std::fill(pixels.end() - static_cast<std::ptrdiff_t>(row_bytes), pixels.end(), background_);
+    ++scroll_count_;
+    pixels_changed_ = true;
 }
 
 void Console::plot(int x, int y) {
     if (x < 0 || y < 0 || x >= Framebuffer::width || y >= screen_.height) return;
-    screen_.row_pixels(y)[x] = foreground_;
+    std::uint8_t& pixel = screen_.row_pixels(y)[x];
+    if (pixel != foreground_) {
+        pixel = foreground_;
+        pixels_changed_ = true;
+    }
 }
 
 void Console::draw_circle(int cx, int cy, int radius) {
@@ -153,7 +174,7 @@ void Console::draw_circle(int cx, int cy, int radius) {
             error += 2 * (y - x) + 1;
         }
     }
-    ++screen_.generation;
+    publish_changes();
 }
 
 void Console::draw_line(int x1, int y1, int x2, int y2) {
@@ -175,7 +196,7 @@ void Console::draw_line(int x1, int y1, int x2, int y2) {
             y += step_y;
         }
     }
-    ++screen_.generation;
+    publish_changes();
 }
 
 }  // namespace stundenring

@@ -34,17 +34,21 @@ std::optional<std::string_view> wrapped_hour_label(double shifted_hour) {
     return std::nullopt;
 }
 
-void print_city_row(AppState& state, Console& console) {
+std::string city_row_text(AppState& state) {
     state.hour_label = format_decimal(state.shifted_hour, 0);
     if (const auto wrapped = wrapped_hour_label(state.shifted_hour)) {
         state.hour_label = *wrapped;
     }
     state.hour_label_length = static_cast<double>(state.hour_label.size());
     state.hour_pad = state.hour_label_length < 3 ? "  " : " ";
+    return state.city_label + state.hour_pad + state.hour_label + state.minute_text;
+}
+
+void print_city_row(AppState& state, Console& console) {
+    const std::string text = city_row_text(state);
     console.set_color(is_light_stripe(state.city_row) ? light_grey : dark_grey);
     console.print_at(coordinate(state.city_column), coordinate(state.city_row),
-                     {state.city_label, state.hour_pad, state.hour_label, state.minute_text},
-                     LineEnd::yes);
+                     {text}, LineEnd::yes);
 }
 
 }  // namespace stundenring

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "console/console.h"
@@ -12,8 +13,11 @@ namespace stundenring {
 // The fixed label of a shifted hour that wraps past midnight (-1 and 24..45), if it is one.
 std::optional<std::string_view> wrapped_hour_label(double shifted_hour);
 
-// Forms hour_label and hour_pad from shifted_hour and prints label, hour field and
-// minute_text at (city_column, city_row) in the row's stripe colour.
+// Forms hour_label and hour_pad from shifted_hour; the row's text: label, hour field and
+// minute_text.
+std::string city_row_text(AppState& state);
+
+// Prints the row's text at (city_column, city_row) in the row's stripe colour.
 void print_city_row(AppState& state, Console& console);
 
 }  // namespace stundenring

@@ -31,7 +31,7 @@ Decimal round_to_significant(double magnitude) {
                                             std::chars_format::scientific, exact_precision);
     Decimal result;
     if (error != std::errc()) {
-        result.digits = "0";
+        result.digits.assign(1, '0');
         return result;
     }
 
@@ -62,7 +62,7 @@ Decimal round_to_significant(double magnitude) {
             exact[--i] = '0';
         }
         if (i == 0) {
-            exact = "1";
+            exact.assign(1, '1');  // assign, not "1": GCC 12 warns falsely on that
             ++result.k;
         } else {
             ++exact[i - 1];

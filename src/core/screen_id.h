@@ -4,6 +4,7 @@
 namespace stundenring {
 
 enum class ScreenId {
+    intro,
     start_up,
     main_screen_entry,
     main_screen_redraw,

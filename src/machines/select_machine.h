@@ -2,13 +2,26 @@
 #pragma once
 
 #include <memory>
+#include <stdexcept>
+#include <string_view>
 
 #include "console/machine.h"
 
 namespace stundenring {
 
 // The window when a graphical display answers, else the terminal when standard input and
-// output are terminals; nothing when neither can show the screen.
+// output are terminals; nothing when neither can show the screen. Throws MachineUnavailable
+// when the chosen machine cannot start.
 std::unique_ptr<Machine> open_machine();
+
+// A machine that was chosen but could not start; what() is a one-line reason.
+struct MachineUnavailable : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// What the program says when open_machine() found nothing.
+inline constexpr std::string_view no_machine_message =
+    "Laufzeitfehler 61: weder grafische Anzeige noch Terminal gefunden / "
+    "runtime error 61: found neither a graphical display nor a terminal";
 
 }  // namespace stundenring

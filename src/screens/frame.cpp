@@ -41,6 +41,10 @@ void show_own_time_banner(AppState& state, Console& console) {
     console.print_at(2, 4, {banner_label, state.entered_hhmm}, LineEnd::yes);
 }
 
+void print_screen_lines(Console& console, std::span<const ScreenLine> lines) {
+    for (const ScreenLine& line : lines) console.print_at(2, line.row, {line.text}, LineEnd::yes);
+}
+
 void refresh_header_time(Console& console) {
     console.set_color(cyan);
     print_header_time(console);

@@ -1,6 +1,7 @@
 // The frame shared by the main screen, the menu and the two input screens.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "console/console.h"
@@ -27,5 +28,12 @@ void show_own_time_banner(AppState& state, Console& console);
 
 // Reprints the header time in colour 3.
 void refresh_header_time(Console& console);
+
+// A fixed line of a screen's text, printed at column 2 of its row with a line end.
+struct ScreenLine {
+    int row;
+    std::string_view text;
+};
+void print_screen_lines(Console& console, std::span<const ScreenLine> lines);
 
 }  // namespace stundenring

@@ -1,4 +1,4 @@
-// The main menu behind the space bar.
+// The main menu behind the space bar, and the end of the program.
 #pragma once
 
 #include "console/console.h"
@@ -7,6 +7,7 @@
 
 namespace stundenring {
 
+// Draws the menu and acts on the digit keys; returns the screen an item leads to.
 ScreenId main_menu(AppState& state, Console& console);
 
 }  // namespace stundenring

@@ -178,3 +178,25 @@ TEST(CoordinateTest, CutsTowardsZeroAndSaturates) {
 
 }  // namespace
 }  // namespace stundenring
+
+namespace stundenring {
+namespace {
+
+TEST_F(ScreenTest, OnlyRealChangesMoveTheGeneration) {
+    console.print_at(70, 1, {"14:07:31"});
+    const std::uint64_t before = console.screen().generation;
+    console.print_at(70, 1, {"14:07:31"});
+    console.clear_screen();
+    const std::uint64_t cleared = console.screen().generation;
+    EXPECT_EQ(before + 1, cleared);
+    console.clear_screen();
+    console.set_color(0);
+    console.draw_line(0, 0, 100, 100);  // black on black
+    EXPECT_EQ(console.screen().generation, cleared);
+    console.set_color(3);
+    console.print_at(70, 1, {"14:07:32"});
+    EXPECT_EQ(console.screen().generation, cleared + 1);
+}
+
+}  // namespace
+}  // namespace stundenring

@@ -3,13 +3,23 @@
 
 namespace stundenring::testing {
 
-VirtualProgram::VirtualProgram(const LocalDateTime& start) {
+VirtualRun::VirtualRun(const LocalDateTime& start) {
     machine.set_wall_clock(start);
     machine.hold_program();
     start_ns_ = machine.now_ns();
-    thread_ = std::thread([this] {
+}
+
+VirtualRun::~VirtualRun() { stop(); }
+
+void VirtualRun::stop() {
+    machine.shut_down();
+    if (thread_.joinable()) thread_.join();
+}
+
+void VirtualRun::start(std::function<int()> body) {
+    thread_ = std::thread([this, body = std::move(body)] {
         try {
-            exit_status_ = program.run();
+            exit_status_ = body();
         } catch (const VirtualMachine::Shutdown&) {
         } catch (const RuntimeError& error) {
             exit_status_ = error.number;
@@ -19,15 +29,14 @@ VirtualProgram::VirtualProgram(const LocalDateTime& start) {
     machine.run_for(0);
 }
 
-VirtualProgram::~VirtualProgram() {
-    machine.shut_down();
-    thread_.join();
-}
-
-void VirtualProgram::run_until_tick(std::int64_t tick) {
+void VirtualRun::run_until_tick(std::int64_t tick) {
     const std::int64_t target = start_ns_ + tick_start_ns(tick);
     const std::int64_t now = machine.now_ns();
     if (target >= now) machine.run_for(target - now);
+}
+
+VirtualProgram::VirtualProgram(const LocalDateTime& start, ScreenId first) : VirtualRun(start) {
+    this->start([this, first] { return program.run(first); });
 }
 
 }  // namespace stundenring::testing

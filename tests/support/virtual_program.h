@@ -1,7 +1,9 @@
-// Runs the whole program on the virtual machine, on its own thread, in lockstep with a test.
+// Runs console code, or the whole program, on the virtual machine on its own thread, in
+// lockstep with a test.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -11,34 +13,49 @@
 
 namespace stundenring::testing {
 
-class VirtualProgram {
+inline const LocalDateTime default_start{CalendarDate{24, 12, 1995}, TimeOfDay{14, 7, 31, 0}};
+
+class VirtualRun {
 public:
-    // Starts the program with the wall clock at `start`; returns once it waits for the first
-    // time, with no virtual time spent.
-    explicit VirtualProgram(const LocalDateTime& start);
-    ~VirtualProgram();
-    VirtualProgram(const VirtualProgram&) = delete;
-    VirtualProgram& operator=(const VirtualProgram&) = delete;
+    explicit VirtualRun(const LocalDateTime& start = default_start);
+    virtual ~VirtualRun();
+    VirtualRun(const VirtualRun&) = delete;
+    VirtualRun& operator=(const VirtualRun&) = delete;
 
-    // Lets the program run until virtual time has moved on by the duration.
+    // Starts `body` on its own thread; returns once it waits for the first time, with no
+    // virtual time spent. Its result is the exit status.
+    void start(std::function<int()> body);
+    // Unwinds the body from its wait and joins its thread; the destructors call it.
+    void stop();
+
+    // Lets the body run until virtual time has moved on by the duration.
     void run_for_ns(std::int64_t duration_ns) { machine.run_for(duration_ns); }
-    // Until just after the tick count, counted from the program's start, reaches `tick`.
+    // Until just after the tick count, counted from the start, reaches `tick`.
     void run_until_tick(std::int64_t tick);
-    // Until the end of pass `pass` (from 1) of a main cycle begun at the program's start.
+    // Until the end of pass `passes` (from 1) of a main cycle begun at the start.
     void run_passes(int passes) { run_until_tick(3 * static_cast<std::int64_t>(passes)); }
-
     std::int64_t elapsed_ns() const { return machine.now_ns() - start_ns_; }
-    AppState& state() { return program.state(); }
+
+    // Set once the body has returned or the program ended.
     std::optional<int> exit_status() const { return exit_status_; }
 
     VirtualMachine machine;
     Console console{machine};
-    Program program{console};
 
 private:
-    std::int64_t start_ns_;
+    std::int64_t start_ns_ = 0;
     std::optional<int> exit_status_;
     std::thread thread_;
+};
+
+// The whole program, from its intro.
+class VirtualProgram : public VirtualRun {
+public:
+    explicit VirtualProgram(const LocalDateTime& start = default_start,
+                            ScreenId first = ScreenId::start_up);
+    ~VirtualProgram() override { stop(); }  // before the program goes
+    AppState& state() { return program.state(); }
+    Program program{console};
 };
 
 }  // namespace stundenring::testing

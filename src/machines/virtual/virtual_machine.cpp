@@ -1,7 +1,9 @@
 // Virtual time, the wall clock, scripted input and the screen reader of the test machine.
 #include "machines/virtual/virtual_machine.h"
 
+#include <algorithm>
 #include <cassert>
+#include <iterator>
 #include <chrono>
 #include <utility>
 
@@ -54,43 +56,60 @@ bool VirtualMachine::show_mode(const Framebuffer& screen) {
 
 void VirtualMachine::wait(std::int64_t deadline_ns, InputSink& input) {
     std::unique_lock lock(mutex_);
+    const auto due = [&] { return !pending_.empty() && pending_.front().due_ns <= now_ns_; };
     while (true) {
         if (shutting_down_) throw Shutdown{};
-        if (!pending_.empty()) {
-            // Delivered without the lock: the console may beep while it takes a key.
-            const std::deque<Input> inputs = std::exchange(pending_, {});
-            lock.unlock();
-            for (const Input& event : inputs) {
-                switch (event.kind) {
-                    case Input::key:
-                        input.key(static_cast<std::uint8_t>(event.a),
-                                  static_cast<std::uint8_t>(event.b));
-                        break;
-                    case Input::mouse:
-                        input.mouse(event.a, event.b, event.c != 0);
-                        break;
-                    case Input::break_request:
-                        input.break_request();
-                        break;
-                    case Input::end_request:
-                        input.end_request(event.a);
-                        break;
-                }
+        if (due()) {
+            std::vector<Input> inputs;
+            while (due()) {
+                inputs.push_back(pending_.front());
+                pending_.pop_front();
             }
+            // Delivered without the lock: the console may beep while it takes a key.
+            lock.unlock();
+            for (const Input& event : inputs) deliver(event, input);
             return;
         }
         if (deadline_ns <= now_ns_) return;
-        if (deadline_ns <= limit_ns_) {
-            now_ns_ = deadline_ns;
-            return;
+        const std::int64_t next_input =
+            pending_.empty() ? std::numeric_limits<std::int64_t>::max() : pending_.front().due_ns;
+        const std::int64_t target = std::min(deadline_ns, next_input);
+        if (target <= limit_ns_) {
+            now_ns_ = target;
+            continue;
         }
         now_ns_ = limit_ns_;
         parked_ = true;
         changed_.notify_all();
-        changed_.wait(lock,
-                      [&] { return shutting_down_ || limit_ns_ > now_ns_ || !pending_.empty(); });
+        changed_.wait(lock, [&] { return shutting_down_ || limit_ns_ > now_ns_ || due(); });
         parked_ = false;
     }
+}
+
+void VirtualMachine::deliver(const Input& event, InputSink& input) {
+    switch (event.kind) {
+        case Input::key:
+            input.key(static_cast<std::uint8_t>(event.a), static_cast<std::uint8_t>(event.b));
+            break;
+        case Input::mouse:
+            input.mouse(event.a, event.b, event.c != 0);
+            break;
+        case Input::break_request:
+            input.break_request();
+            break;
+        case Input::end_request:
+            input.end_request(event.a);
+            break;
+    }
+}
+
+void VirtualMachine::schedule(std::int64_t delay_ns, Input event) {
+    std::lock_guard lock(mutex_);
+    event.due_ns = now_ns_ + delay_ns;
+    // Kept in order of time; inputs due at the same time keep the order they were given.
+    auto place = pending_.end();
+    while (place != pending_.begin() && std::prev(place)->due_ns > event.due_ns) --place;
+    pending_.insert(place, event);
 }
 
 std::int64_t VirtualMachine::monotonic_ns() {
@@ -139,33 +158,31 @@ int VirtualMachine::beep_count() const {
 }
 
 void VirtualMachine::type_key(std::uint8_t character, std::uint8_t scan_code) {
-    std::lock_guard lock(mutex_);
-    pending_.push_back(Input{Input::key, character, scan_code});
+    type_key_later(0, character, scan_code);
+}
+
+void VirtualMachine::type_key_later(std::int64_t delay_ns, std::uint8_t character,
+                                    std::uint8_t scan_code) {
+    schedule(delay_ns, Input{Input::key, character, scan_code});
 }
 
 void VirtualMachine::type_text(std::string_view cp437) {
-    for (const char c : cp437)
-        type_key(static_cast<std::uint8_t>(c));
+    for (const char c : cp437) type_key(static_cast<std::uint8_t>(c));
 }
 
-void VirtualMachine::request_break() {
-    std::lock_guard lock(mutex_);
-    pending_.push_back(Input{Input::break_request});
+void VirtualMachine::request_break() { schedule(0, Input{Input::break_request}); }
+
+void VirtualMachine::move_mouse_later(std::int64_t delay_ns, int x, int y, bool left_button) {
+    schedule(delay_ns, Input{Input::mouse, x, y, left_button ? 1 : 0});
 }
 
-void VirtualMachine::move_mouse(int x, int y, bool left_button) {
-    std::lock_guard lock(mutex_);
-    pending_.push_back(Input{Input::mouse, x, y, left_button ? 1 : 0});
-}
-
-void VirtualMachine::click(int x, int y) {
-    move_mouse(x, y, true);
-    move_mouse(x, y, false);
+void VirtualMachine::click_later(std::int64_t delay_ns, int x, int y) {
+    move_mouse_later(delay_ns, x, y, true);
+    move_mouse_later(delay_ns, x, y, false);
 }
 
 void VirtualMachine::request_end(int exit_status) {
-    std::lock_guard lock(mutex_);
-    pending_.push_back(Input{Input::end_request, exit_status});
+    schedule(0, Input{Input::end_request, exit_status});
 }
 
 void VirtualMachine::show_pointer(bool visible) {
@@ -173,6 +190,7 @@ void VirtualMachine::show_pointer(bool visible) {
 }
 
 bool VirtualMachine::print(std::string_view page, std::string& failure) {
+    if (printer_ != nullptr) return printer_(page, failure);
     if (!print_failure_.empty()) {
         failure = print_failure_;
         return false;
@@ -194,7 +212,7 @@ void VirtualMachine::hold_program() {
 void VirtualMachine::run_for(std::int64_t duration_ns) {
     std::unique_lock lock(mutex_);
     limit_ns_ = now_ns_ + duration_ns;
-    parked_ = false;
+    // A program parked at the old limit stays parked when the limit did not move.
     changed_.notify_all();
     changed_.wait(lock, [&] { return (parked_ && now_ns_ == limit_ns_) || ended_; });
 }

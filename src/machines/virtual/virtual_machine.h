@@ -36,16 +36,23 @@ public:
 
     // Test side. The wall clock runs on with virtual time from the value set.
     void set_wall_clock(const LocalDateTime& wall);
+    // Input is due at once, or after a delay of virtual time; it reaches the program at
+    // its first wait from then on.
     void type_key(std::uint8_t character, std::uint8_t scan_code = 0);
+    void type_key_later(std::int64_t delay_ns, std::uint8_t character, std::uint8_t scan_code = 0);
     void type_text(std::string_view cp437);
     void request_break();
     // A press and release of the left button at a framebuffer pixel.
-    void click(int x, int y);
-    void move_mouse(int x, int y, bool left_button);
+    void click_later(std::int64_t delay_ns, int x, int y);
+    void click(int x, int y) { click_later(0, x, y); }
+    void move_mouse_later(std::int64_t delay_ns, int x, int y, bool left_button);
     // The user closes the window.
     void request_end(int exit_status = 0);
     // The next print fails with this reason; an empty reason lets prints succeed again.
     void fail_prints(std::string reason) { print_failure_ = std::move(reason); }
+    // Prints go to this printer instead of being recorded (a real one, in the print tests).
+    using Printer = bool (*)(std::string_view page, std::string& failure);
+    void use_printer(Printer printer) { printer_ = printer; }
     void refuse_graphics_modes() { graphics_modes_ = false; }
     // Moves virtual time by hand, for tests that call the console without a program thread.
     void advance_ns(std::int64_t duration_ns);
@@ -79,7 +86,10 @@ private:
     struct Input {
         enum Kind { key, mouse, break_request, end_request } kind;
         int a = 0, b = 0, c = 0;  // character and scan code; x, y and button; exit status
+        std::int64_t due_ns = 0;
     };
+    void schedule(std::int64_t delay_ns, Input event);
+    static void deliver(const Input& event, InputSink& input);
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::int64_t now_ns_ = 1'000'000'000;
@@ -96,6 +106,7 @@ private:
     bool pointer_visible_ = false;
     std::vector<std::string> printed_pages_;
     std::string print_failure_;
+    Printer printer_ = nullptr;
 
     const Framebuffer* screen_ = nullptr;
     CellReader reader_;

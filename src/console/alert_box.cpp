@@ -1,0 +1,284 @@
+// The alert box: parsing, size, drawing on the text grid, and its modal input loop.
+#include "console/alert_box.h"
+
+#include <algorithm>
+
+#include "console/console.h"
+#include "console/font.h"
+#include "console/scan_codes.h"
+
+namespace stundenring {
+
+namespace {
+
+constexpr std::uint8_t black = 0, red = 4, grey = 7, yellow = 14, light_cyan = 11, white = 15;
+constexpr std::int64_t alert_poll_ns = 10'000'000;
+constexpr int bevel = 2;
+
+}  // namespace
+
+AlertContent parse_alert(int icon, std::string_view text, std::string_view buttons) {
+    AlertContent content;
+    content.icon = icon & 3;
+    text = text.substr(0, alert_text_limit);
+    buttons = buttons.substr(0, alert_buttons_limit);
+
+    content.lines.emplace_back();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            content.lines.back() += text[++i];
+        } else if (text[i] == '|') {
+            content.lines.emplace_back();
+        } else {
+            content.lines.back() += text[i];
+        }
+    }
+
+    if (buttons.empty()) return content;
+    content.buttons.emplace_back();
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        AlertButton& button = content.buttons.back();
+        if (buttons[i] == '|') {
+            content.buttons.emplace_back();
+        } else if (buttons[i] == '_') {
+            if (i + 1 < buttons.size() && buttons[i + 1] != '|') {
+                const auto byte = static_cast<std::uint8_t>(buttons[++i]);
+                if (button.underlined < 0) {
+                    button.shortcut = static_cast<std::uint8_t>(byte & ~0x20u);
+                    button.underlined = static_cast<int>(button.label.size());
+                }
+                button.label += static_cast<char>(byte);
+            }
+        } else {
+            button.label += buttons[i];
+        }
+    }
+    return content;
+}
+
+std::optional<AlertSize> alert_size(const AlertContent& content, int cell_height) {
+    if (content.lines.size() > alert_max_lines) return std::nullopt;
+    std::size_t longest_line = 0, longest_label = 0;
+    for (const std::string& line : content.lines) longest_line = std::max(longest_line, line.size());
+    for (const AlertButton& b : content.buttons) longest_label = std::max(longest_label, b.label.size());
+    const auto n = static_cast<long long>(content.buttons.size());
+    const long long text_width = 8LL * static_cast<long long>(longest_line) +
+                                 (content.icon != 0 ? alert_icon_width + 8 : 0);
+    const long long button_width = 8LL * (static_cast<long long>(longest_label) + 2);
+    const long long row_width = n == 0 ? 0 : n * button_width + (n - 1) * 8;
+    const long long width = std::max(text_width, row_width) + 16;
+    if (width >= 631) return std::nullopt;
+    const auto lines = static_cast<int>(content.lines.size());
+    const int height = (lines + 2) * cell_height + (n > 0 ? 2 * cell_height : 0);
+    return AlertSize{static_cast<int>(width), height};
+}
+
+int alert_shortcut_button(const AlertContent& content, std::uint8_t character) {
+    // Upper case by clearing bit 5: the space bar becomes 0, the shortcut of no "_".
+    const auto wanted = static_cast<std::uint8_t>(character & ~0x20u);
+    for (std::size_t i = 0; i < content.buttons.size(); ++i) {
+        if (content.buttons[i].shortcut == wanted) return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
+// Where the parts of a shown box stand, in pixels; x values are multiples of 8 and text rows
+// whole cells, so the texts stay readable as text.
+struct Console::AlertGeometry {
+    int x, y, width, height;
+    int text_x, first_row;  // pixel column and text row (from 1) of the first line
+    int button_y, button_height, button_width, first_button_x, label_row;
+
+    int button_x(int index) const { return first_button_x + index * (button_width + 8); }
+};
+
+void Console::fill_rect(int x, int y, int width, int height, std::uint8_t colour) {
+    for (int row = std::max(0, y); row < std::min(screen_.height, y + height); ++row) {
+        std::uint8_t* line = screen_.row_pixels(row);
+        std::fill(line + std::max(0, x), line + std::min(Framebuffer::width, x + width), colour);
+        pixels_changed_ = true;
+    }
+}
+
+void Console::draw_bevel(int x, int y, int width, int height, int thickness) {
+    for (int t = 0; t < thickness; ++t) {
+        fill_rect(x + t, y + t, width - 2 * t, 1, white);
+        fill_rect(x + t, y + t, 1, height - 2 * t, white);
+        fill_rect(x + t, y + height - 1 - t, width - 2 * t, 1, black);
+        fill_rect(x + width - 1 - t, y + t, 1, height - 2 * t, black);
+    }
+}
+
+void Console::paint_text(int x, int row, std::string_view text, std::uint8_t foreground,
+                         std::uint8_t background) {
+    const PrintPosition saved = position_;
+    position_ = PrintPosition{x, row};
+    for (const char c : text) {
+        if (position_.x >= Framebuffer::width) break;
+        paint_cell(static_cast<std::uint8_t>(c), foreground, background);
+        position_.x += Framebuffer::cell_width;
+    }
+    position_ = saved;
+}
+
+void Console::draw_icon(int icon, int x, int y) {
+    // Pictograms of 32 pixels by two cell heights, drawn from their shapes pixel by pixel.
+    const int w = alert_icon_width, h = 2 * screen_.cell_height;
+    const double cx = (w - 1) / 2.0;
+    for (int py = 0; py < h; ++py) {
+        for (int px = 0; px < w; ++px) {
+            const double u = (px - cx) / (w / 2.0);  // -1..1 across
+            const double v = (py + 0.5) / h;         // 0..1 down
+            std::uint8_t colour = grey;
+            bool inside = false, edge = false, mark = false;
+            if (icon == 1 || icon == 2) {
+                const double depth = icon == 1 ? v : 1.0 - v;  // 0 at the apex
+                inside = std::abs(u) <= depth;
+                edge = inside && (std::abs(u) > depth - 0.12 || depth > 0.93);
+                if (icon == 1) {
+                    mark = std::abs(u) < 0.09 && ((v > 0.35 && v < 0.72) || (v > 0.79 && v < 0.88));
+                } else {
+                    const double ru = u / 0.28, rv = (v - 0.27) / 0.14;
+                    const double ring = ru * ru + rv * rv;
+                    mark = (ring > 0.45 && ring < 1.0 && (v < 0.30 || u > 0)) ||
+                           (std::abs(u) < 0.09 && ((v > 0.38 && v < 0.52) || (v > 0.58 && v < 0.66)));
+                }
+                if (inside) colour = mark ? black : edge ? black : icon == 1 ? yellow : light_cyan;
+            } else {
+                const double du = std::abs(u), dv = std::abs(v * 2 - 1);
+                inside = du <= 1 && dv <= 1 && du + dv <= 1.45;
+                edge = inside && (du > 0.9 || dv > 0.9 || du + dv > 1.33);
+                mark = dv < 0.16 && du < 0.62;
+                if (inside) colour = edge ? black : mark ? white : red;
+            }
+            const int sx = x + px, sy = y + py;
+            if (sx >= 0 && sy >= 0 && sx < Framebuffer::width && sy < screen_.height) {
+                screen_.row_pixels(sy)[sx] = colour;
+                pixels_changed_ = true;
+            }
+        }
+    }
+}
+
+void Console::wait_for_mouse_release() {
+    while (mouse_button_) idle_until(machine_.monotonic_ns() + alert_poll_ns);
+}
+
+int Console::alert_box(int icon, std::string_view text, int default_button,
+                       std::string_view buttons) {
+    const AlertContent content = parse_alert(icon, text, buttons);
+    const int h = screen_.cell_height;
+    const auto size = alert_size(content, h);
+    if (!size) return 0;
+
+    AlertGeometry box{};
+    box.width = size->width;
+    box.height = size->height;
+    box.x = (Framebuffer::width - box.width) / 2 / Framebuffer::cell_width * Framebuffer::cell_width;
+    box.y = std::max(0, (screen_.height - box.height) / 2 / h * h);
+    box.first_row = box.y / h + 2;
+    box.text_x = box.x + 8 + (content.icon != 0 ? alert_icon_width + 8 : 0);
+    const int n = static_cast<int>(content.buttons.size());
+    std::size_t longest_label = 0;
+    for (const AlertButton& b : content.buttons) longest_label = std::max(longest_label, b.label.size());
+    box.button_width = 8 * (static_cast<int>(longest_label) + 2);
+    const int row_width = n * box.button_width + (n - 1) * 8;
+    box.first_button_x = box.x + (box.width - row_width) / 2 / 8 * 8;
+    box.label_row = box.first_row + static_cast<int>(content.lines.size()) + 1;
+    box.button_height = h + h / 2;
+    box.button_y = (box.label_row - 1) * h - h / 4;
+
+    // Save what lies under the box.
+    std::vector<std::uint8_t> saved;
+    saved.reserve(static_cast<std::size_t>(box.width) * box.height);
+    const int bottom = std::min(screen_.height, box.y + box.height);
+    for (int y = box.y; y < bottom; ++y) {
+        const std::uint8_t* line = screen_.row_pixels(y) + box.x;
+        saved.insert(saved.end(), line, line + box.width);
+    }
+
+    const auto draw_buttons = [&](int selected) {
+        for (int i = 0; i < n; ++i) {
+            const AlertButton& button = content.buttons[i];
+            const int bx = box.button_x(i);
+            fill_rect(bx - 3, box.button_y - 3, box.button_width + 6, box.button_height + 6, grey);
+            draw_bevel(bx, box.button_y, box.button_width, box.button_height, bevel);
+            if (i + 1 == selected) {
+                draw_bevel(bx - 3, box.button_y - 3, box.button_width + 6, box.button_height + 6, 1);
+            }
+            const int label_x = bx + 8 * (1 + static_cast<int>(longest_label - button.label.size()) / 2);
+            paint_text(label_x, box.label_row, button.label, black, grey);
+            if (button.underlined >= 0) {
+                // Below the cell, so the letter itself still reads as a glyph.
+                fill_rect(label_x + 8 * button.underlined, box.label_row * h, 8, 1, black);
+            }
+        }
+        publish_changes();
+    };
+
+    fill_rect(box.x, box.y, box.width, box.height, grey);
+    draw_bevel(box.x, box.y, box.width, box.height, bevel);
+    if (content.icon != 0) draw_icon(content.icon, box.x + 8, (box.first_row - 1) * h);
+    for (std::size_t i = 0; i < content.lines.size(); ++i) {
+        paint_text(box.text_x, box.first_row + static_cast<int>(i), content.lines[i], black, grey);
+    }
+    int selected = default_button;
+    draw_buttons(selected);
+
+    keyboard_.clear();
+    presses_.clear();
+    wait_for_mouse_release();
+    presses_.clear();
+    machine_.show_pointer(true);
+
+    int result = -1;
+    while (result < 0) {
+        idle_until(machine_.monotonic_ns() + alert_poll_ns);
+        while (result < 0 && !presses_.empty()) {
+            const Press press = presses_.front();
+            presses_.pop_front();
+            if (n == 0) {
+                result = 1;
+                break;
+            }
+            for (int i = 0; i < n; ++i) {
+                const int bx = box.button_x(i);
+                if (press.x > bx && press.x < bx + box.button_width - 1 && press.y > box.button_y &&
+                    press.y < box.button_y + box.button_height - 1) {
+                    result = i + 1;
+                }
+            }
+        }
+        while (result < 0 && !keyboard_.empty()) {
+            const Key key = keyboard_.front();
+            keyboard_.pop_front();
+            if (key.character == 13) {
+                result = n == 0 ? 1 : selected;
+            } else if (key.character == 27) {
+                result = 0;
+            } else if (key.character != 0) {
+                if (const int chosen = alert_shortcut_button(content, key.character)) result = chosen;
+            } else if (n > 0 && (key.scan_code == scan::left || key.scan_code == scan::right)) {
+                const bool valid = selected >= 1 && selected <= n;
+                if (key.scan_code == scan::left) {
+                    selected = valid && selected > 1 ? selected - 1 : n;
+                } else {
+                    selected = valid && selected < n ? selected + 1 : 1;
+                }
+                draw_buttons(selected);
+            }
+        }
+    }
+
+    machine_.show_pointer(false);
+    auto from = saved.begin();
+    for (int y = box.y; y < bottom; ++y, from += box.width) {
+        std::copy(from, from + box.width, screen_.row_pixels(y) + box.x);
+    }
+    pixels_changed_ = true;
+    publish_changes();
+    wait_for_mouse_release();
+    return result;
+}
+
+}  // namespace stundenring

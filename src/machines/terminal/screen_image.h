@@ -1,0 +1,68 @@
+// The terminal's picture of the framebuffer, kept between presents so only changes are sent.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "console/cell_reader.h"
+#include "console/framebuffer.h"
+#include "machines/terminal/cell_picture.h"
+
+namespace stundenring::terminal {
+
+// Every cell of the framebuffer as the terminal shows it. Only cells whose pixels changed since
+// the last update are read again; an unchanged generation costs nothing.
+class ScreenImage {
+public:
+    // True when any cell's picture may have changed.
+    bool update(const Framebuffer& screen, const CellReader& reader);
+    // The next update reads every cell again (a new mode).
+    void forget();
+    // True when the last update saw this very picture.
+    bool is_current(const Framebuffer& screen) const {
+        return known_ && generation_ == screen.generation && cell_height_ == screen.cell_height &&
+               pixels_.size() == screen.pixels.size();
+    }
+
+    int rows() const { return rows_; }
+    int cell_height() const { return cell_height_; }
+    // Column and row from 0.
+    const TerminalCell& at(int column, int row) const {
+        return cells_[static_cast<std::size_t>(row) * Framebuffer::columns + column];
+    }
+
+private:
+    std::uint64_t generation_ = 0;
+    bool known_ = false;
+    int rows_ = 0;
+    int cell_height_ = 0;
+    std::vector<std::uint8_t> pixels_;  // the framebuffer as last read
+    std::vector<TerminalCell> cells_;
+};
+
+struct TerminalSize {
+    int rows = 0;
+    int columns = 0;
+    bool operator==(const TerminalSize&) const = default;
+};
+
+// Every screen but the intro needs 80x25; below that the last row asks for more.
+inline constexpr TerminalSize full_size{25, 80};
+inline constexpr std::u32string_view small_terminal_note =
+    U"Terminal auf 80x25 vergrößern / resize terminal to 80x25";
+inline constexpr std::uint8_t note_foreground = 0, note_background = 7;
+
+bool is_too_small(TerminalSize size);
+
+// What the terminal cell (column, row), from 0, shows: the framebuffer where it reaches, the
+// note in the last row of a too small terminal, black elsewhere.
+TerminalCell terminal_cell(const ScreenImage& image, TerminalSize size, int column, int row);
+
+// Whether a wait should present first: something changed and either a frame has passed since
+// the last present or the wait is longer than a frame, so it would otherwise show late.
+inline constexpr std::int64_t frame_ns = 1'000'000'000 / 60;
+bool present_due(bool changed, std::int64_t now_ns, std::int64_t last_present_ns,
+                 std::int64_t deadline_ns);
+
+}  // namespace stundenring::terminal

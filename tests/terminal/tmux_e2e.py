@@ -1,0 +1,403 @@
+#!/usr/bin/env python3
+"""The real program end to end in a private tmux server: cells and colours, restoring, sizes.
+
+Usage: tmux_e2e.py PROGRAM CASE, where CASE is overview, sigterm, crash, small_terminal
+or no_terminal. The program always runs without the right to set the clock.
+"""
+
+import datetime
+import os
+import re
+import shlex
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+# For the sanitizer build: a leak of curses itself that the program cannot free.
+LEAK_OPTIONS = "suppressions={}:print_suppressions=0".format(
+    os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp"))
+DROP_CLOCK_RIGHT = ["setpriv", "--inh-caps=-sys_time", "--bounding-set=-sys_time", "--"]
+
+# The overview's places in index order: label, hours from the local clock (taken as MEZ).
+CITIES = [
+    ("New York", 18), ("Bermudas", 19), ("Rio de Janairo", 20), ("Azoren", 22),
+    ("London", -1), ("Berlin", 0), ("Dakar", -1), ("Istanbul", 1), ("Helsinki", 1),
+    ("Moskau", 2), ("Johannesburg", 1), ("Nairobi", 2), ("Teheran", 3), ("Bankog", 6),
+    ("Peking", 7), ("Tokio", 8), ("Sydney", 10), ("Samoa", 12), ("Honolulu", 13),
+    ("San Francisco", 15), ("Anchorage", 14), ("Denver", 16),
+]
+assert len(CITIES) == 22
+
+NOTE = "Terminal auf 80x25 vergrößern / resize terminal to 80x25"
+NO_MACHINE = ("stundenring: Laufzeitfehler 61: weder grafische Anzeige noch Terminal gefunden / "
+              "runtime error 61: found neither a graphical display nor a terminal\n")
+CYAN, RED, GREY, DARK_GREY, BLACK = 3, 4, 7, 8, 0
+
+
+def curses_colour(ega):
+    """The terminal colour the program uses for an EGA colour."""
+    return ((ega & 1) << 2) | (ega & 2) | ((ega & 4) >> 2) | (ega & 8)
+
+
+class Failure(Exception):
+    pass
+
+
+def expect(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+# --- Reading the screen ---------------------------------------------------------------------
+
+def apply_sgr(parameters, fg, bg):
+    codes = [int(p) if p else 0 for p in re.split("[;:]", parameters)]
+    k = 0
+    while k < len(codes):
+        code = codes[k]
+        if code == 0:
+            fg = bg = None
+        elif 30 <= code <= 37:
+            fg = code - 30
+        elif 90 <= code <= 97:
+            fg = code - 90 + 8
+        elif code == 39:
+            fg = None
+        elif 40 <= code <= 47:
+            bg = code - 40
+        elif 100 <= code <= 107:
+            bg = code - 100 + 8
+        elif code == 49:
+            bg = None
+        elif code in (38, 48) and k + 1 < len(codes):
+            if codes[k + 1] == 5 and k + 2 < len(codes):
+                value, k = codes[k + 2], k + 2
+            else:
+                value, k = ("rgb",), k + 4
+            if code == 38:
+                fg = value
+            else:
+                bg = value
+        k += 1
+    return fg, bg
+
+
+def parse_screen(captured, columns, rows):
+    """capture-pane -p -e output as rows of (character, foreground, background) cells."""
+    fg = bg = None
+    grid = []
+    for line in captured.split("\n")[:rows]:
+        cells = []
+        i = 0
+        while i < len(line):
+            if line.startswith("\x1b[", i):
+                end = line.index("m", i)
+                fg, bg = apply_sgr(line[i + 2:end], fg, bg)
+                i = end + 1
+                continue
+            cells.append((line[i], fg, bg))
+            i += 1
+        # tmux leaves out trailing blanks; their colours are unknown.
+        cells += [(" ", None, None)] * (columns - len(cells))
+        grid.append(cells[:columns])
+    grid += [[(" ", None, None)] * columns for _ in range(rows - len(grid))]
+    return grid
+
+
+def text(grid, column, row, length):
+    """Characters from (column, row), both from 1."""
+    return "".join(c for c, _, _ in grid[row - 1][column - 1:column - 1 + length])
+
+
+def colours(grid, column, row, length):
+    """The set of (foreground, background) of the non-blank cells in the range."""
+    return {(fg, bg) for c, fg, bg in grid[row - 1][column - 1:column - 1 + length] if c != " "}
+
+
+def show(grid):
+    return "\n".join("|" + "".join(c for c, _, _ in row) + "|" for row in grid)
+
+
+# --- The tmux server ------------------------------------------------------------------------
+
+class Tmux:
+    """A tmux server of its own on a socket in the test's directory."""
+
+    def __init__(self, directory):
+        self.directory = directory
+        self.socket = os.path.join(directory, "tmux.sock")
+
+    def run(self, *arguments, check=True):
+        # Also from inside a developer's own tmux: this server is another one.
+        environment = {k: v for k, v in os.environ.items() if k != "TMUX"}
+        result = subprocess.run(["tmux", "-u", "-S", self.socket, "-f", "/dev/null", *arguments],
+                                capture_output=True, text=True, check=False, timeout=20,
+                                stdin=subprocess.DEVNULL, env=environment)
+        if check and result.returncode != 0:
+            raise Failure(f"tmux {' '.join(arguments)}: {result.stderr.strip()}")
+        return result.stdout
+
+    def start_program(self, program, columns, rows, term="xterm-256color"):
+        """Runs the program under a shell in the pane that notes the tty modes before and after,
+        and the exit status; the pane stays open afterwards."""
+        d = shlex.quote(self.directory)
+        command = " ".join(shlex.quote(a) for a in DROP_CLOCK_RIGHT + [program])
+        script = f"""cd {d}
+ulimit -c 0
+stty -g > before
+env TERM={shlex.quote(term)} LC_ALL=C LSAN_OPTIONS={shlex.quote(LEAK_OPTIONS)} \
+    {command} 2> stderr
+echo $? > status.new && mv status.new status
+stty -g > after
+stty -a > modes
+exec sleep 120
+"""
+        path = os.path.join(self.directory, "run.sh")
+        with open(path, "w") as f:
+            f.write(script)
+        self.run("new-session", "-d", "-s", "e2e", "-x", str(columns), "-y", str(rows),
+                 "sh " + shlex.quote(path))
+
+    def screen(self, columns, rows):
+        return parse_screen(self.run("capture-pane", "-p", "-e", "-t", "e2e"), columns, rows)
+
+    def flag(self, name):
+        return self.run("display-message", "-p", "-t", "e2e", "#{" + name + "}").strip()
+
+    def program_pid(self):
+        """The program: the child of the pane's shell (setpriv execs it)."""
+        shell = int(self.flag("pane_pid"))
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    stat = f.read()
+            except OSError:
+                continue
+            if int(stat.rsplit(")", 1)[1].split()[1]) == shell:
+                return int(entry)
+        return None
+
+    def file(self, name):
+        path = os.path.join(self.directory, name)
+        if not os.path.exists(path):
+            return None
+        with open(path) as f:
+            return f.read()
+
+    def kill(self):
+        self.run("kill-server", check=False)
+
+
+def wait_for(what, condition, timeout_s):
+    deadline = time.monotonic() + timeout_s
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out waiting for {what}")
+        time.sleep(0.1)
+
+
+# --- What the overview must show ------------------------------------------------------------
+
+def city_row(index, clock):
+    label, offset = CITIES[index]
+    return f"{label.ljust(20, '.')}{(clock.hour + offset) % 24:>3}.{clock.minute:02d}"
+
+
+def city_cell(index):
+    """Column and row of a city's row: two blocks of eleven from row 7."""
+    return (1 if index < 11 else 45), 7 + index % 11
+
+
+def check_overview(grid, start):
+    """Every cell of the 80x25 overview, for the clock read at `start` (or a minute later, in
+    case the minute turned while the rows were printed)."""
+    clocks = [start, start + datetime.timedelta(minutes=1)]
+    expected = [[" "] * 80 for _ in range(25)]
+
+    def put(column, row, s):
+        expected[row - 1][column - 1:column - 1 + len(s)] = list(s)
+
+    put(2, 1, "STUNDENRING")
+    put(57, 1, start.strftime("%d.%m.%Y"))
+    put(2, 2, "-" * 76)
+    put(2, 22, "-" * 76)
+    put(62, 23, "Menue?=LEERTASTE")
+    for index in range(22):
+        column, row = city_cell(index)
+        shown = text(grid, column, row, 26)
+        rows = [city_row(index, clock) for clock in clocks]
+        expect(shown in rows, f"city row {index} at {column},{row}: {shown!r}, wanted {rows[0]!r}")
+        put(column, row, shown)
+
+    time_shown = text(grid, 70, 1, 8)
+    expect(re.fullmatch(r"\d\d:\d\d:\d\d", time_shown), f"header time {time_shown!r}")
+    expect(any(time_shown[:5] == c.strftime("%H:%M") for c in clocks),
+           f"header time {time_shown!r} for {start:%H:%M}")
+    put(70, 1, time_shown)
+    for row in range(1, 26):
+        expect(text(grid, 1, row, 80) == "".join(expected[row - 1]),
+               f"row {row}: {text(grid, 1, row, 80)!r}\nwanted  {''.join(expected[row - 1])!r}")
+
+    def expect_colour(column, row, length, ega, what):
+        found = colours(grid, column, row, length)
+        want = {(curses_colour(ega), curses_colour(BLACK))}
+        expect(found == want, f"{what}: colours {found}, wanted {want}")
+
+    expect_colour(2, 1, 11, CYAN, "title")
+    expect_colour(57, 1, 10, CYAN, "date")
+    expect_colour(70, 1, 8, CYAN, "time")
+    expect_colour(2, 2, 76, CYAN, "upper rule")
+    expect_colour(2, 22, 76, CYAN, "lower rule")
+    expect_colour(62, 23, 16, RED, "hint")
+    for index in range(22):
+        column, row = city_cell(index)
+        expect_colour(column, row, 26, GREY if row % 2 else DARK_GREY, f"city row {index}")
+
+
+def clock_away_from_minute_end():
+    """The local clock, once it is at least ten seconds before a minute ends."""
+    now = datetime.datetime.now()
+    if now.second >= 50:
+        time.sleep(60.5 - now.second - now.microsecond / 1e6)
+        now = datetime.datetime.now()
+    return now
+
+
+def overview_complete(tmux):
+    def ready():
+        grid = tmux.screen(80, 25)
+        column, row = city_cell(21)
+        return grid if text(grid, column, row, 6) == "Denver" and "STUNDENRING" in text(
+            grid, 1, 1, 20) else None
+    return wait_for("all 22 city rows", ready, 30)
+
+
+def wait_for_status(tmux):
+    return int(wait_for("the program's exit status", lambda: tmux.file("status"), 15))
+
+
+# --- The cases ------------------------------------------------------------------------------
+
+def case_overview(tmux, program):
+    start = clock_away_from_minute_end()
+    tmux.start_program(program, 80, 25)
+    grid = overview_complete(tmux)
+    try:
+        check_overview(grid, start)
+    except Failure as failure:
+        raise Failure(f"{failure}\n{show(grid)}")
+    expect(tmux.file("status") is None, "the program still runs")
+
+
+def restores_after(tmux, program, signal_number):
+    """Sends the signal to the running program; the pane's tty must be as it was before."""
+    tmux.start_program(program, 80, 25)
+    wait_for("the header", lambda: "STUNDENRING" in text(tmux.screen(80, 25), 1, 1, 20), 20)
+    running = {name: tmux.flag(name) for name in
+               ("alternate_on", "cursor_flag", "mouse_any_flag", "keypad_cursor_flag")}
+    expect(running == {"alternate_on": "1", "cursor_flag": "0", "mouse_any_flag": "1",
+                       "keypad_cursor_flag": "1"}, f"modes while running: {running}")
+    pid = wait_for("the program's process", tmux.program_pid, 5)
+    os.kill(pid, signal_number)
+    status = wait_for_status(tmux)
+    after = {name: tmux.flag(name) for name in running}
+    expect(after == {"alternate_on": "0", "cursor_flag": "1", "mouse_any_flag": "0",
+                     "keypad_cursor_flag": "0"}, f"modes after signal {signal_number}: {after}")
+    expect(tmux.file("before") == tmux.file("after"), "tty modes differ from before the start")
+    modes = tmux.file("modes")
+    expect(re.search(r"(^|\s)icanon(\s|$)", modes) and re.search(r"(^|\s)echo(\s|$)", modes),
+           f"cooked mode after signal {signal_number}: {modes}")
+    return status
+
+
+def case_sigterm(tmux, program):
+    status = restores_after(tmux, program, signal.SIGTERM)
+    expect(status == 128 + signal.SIGTERM, f"exit status {status}")
+    expect(tmux.file("stderr") == "", f"stderr: {tmux.file('stderr')!r}")
+
+
+def case_crash(tmux, program):
+    status = restores_after(tmux, program, signal.SIGSEGV)
+    # Killed by the signal, or aborted by the sanitizer's report of it in that build.
+    expect(status in (128 + signal.SIGSEGV, 128 + signal.SIGABRT), f"exit status {status}")
+
+
+def case_small_terminal(tmux, program):
+    start = clock_away_from_minute_end()
+    tmux.start_program(program, 60, 20)
+
+    def small_overview():
+        grid = tmux.screen(60, 20)
+        return grid if "STUNDENRING" in text(grid, 1, 1, 20) else None
+    grid = wait_for("the header in 60x20", small_overview, 20)
+    expect(text(grid, 1, 20, 60) == NOTE.ljust(60), f"note row: {text(grid, 1, 20, 60)!r}")
+    expect(colours(grid, 1, 20, 60) == {(curses_colour(BLACK), curses_colour(GREY))},
+           f"note colours {colours(grid, 1, 20, 60)}")
+    expect(text(grid, 1, 2, 60) == " " + "-" * 59,
+           f"rule cut at the edge: {text(grid, 1, 2, 60)!r}")
+    time.sleep(1)
+    expect(tmux.file("status") is None, "the program still runs in 60x20")
+
+    tmux.run("resize-window", "-t", "e2e", "-x", "80", "-y", "25")
+    grid = overview_complete(tmux)
+    try:
+        check_overview(grid, start)
+    except Failure as failure:
+        raise Failure(f"after the resize to 80x25: {failure}\n{show(grid)}")
+    os.kill(wait_for("the program's process", tmux.program_pid, 5), signal.SIGTERM)
+    expect(wait_for_status(tmux) == 128 + signal.SIGTERM, "exit status after SIGTERM")
+
+
+def case_no_terminal(tmux, program):
+    result = subprocess.run(DROP_CLOCK_RIGHT + [program], stdin=subprocess.DEVNULL,
+                            capture_output=True, text=True, timeout=20)
+    expect(result.returncode == 61, f"exit status without a terminal: {result.returncode}")
+    expect(result.stderr == NO_MACHINE, f"message without a terminal: {result.stderr!r}")
+    expect(result.stdout == "", f"output without a terminal: {result.stdout!r}")
+
+    # A terminal curses does not know: the same error, told once, and the tty as it was.
+    tmux.start_program(program, 80, 25, term="stundenring-unknown")
+    expect(wait_for_status(tmux) == 61, "exit status for an unknown terminal")
+    message = tmux.file("stderr")
+    expect(message.count("\n") == 1 and message.startswith(
+        "stundenring: Laufzeitfehler 61: Terminal nicht nutzbar (TERM=stundenring-unknown)") and
+        "runtime error 61" in message, f"message for an unknown terminal: {message!r}")
+    expect(tmux.file("before") == tmux.file("after"), "tty modes changed")
+    expect(tmux.flag("alternate_on") == "0", "alternate screen left on")
+
+
+CASES = {
+    "overview": case_overview,
+    "sigterm": case_sigterm,
+    "crash": case_crash,
+    "small_terminal": case_small_terminal,
+    "no_terminal": case_no_terminal,
+}
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
+        sys.exit(__doc__)
+    program, case = os.path.abspath(sys.argv[1]), sys.argv[2]
+    with tempfile.TemporaryDirectory(prefix="stundenring-e2e-") as directory:
+        tmux = Tmux(directory)
+        try:
+            CASES[case](tmux, program)
+        except Failure as failure:
+            print(f"FAIL {case}: {failure}")
+            return 1
+        finally:
+            tmux.kill()
+    print(f"ok {case}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
