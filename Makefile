@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 ASAN_BUILD_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: run test setup build build-asan clean
+.PHONY: run test setup build build-asan package screenshots clean
 
 run: build
 	./$(BUILD_DIR)/stundenring
@@ -24,6 +24,15 @@ build: setup
 build-asan: setup
 	cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTUNDENRING_SANITIZE=ON
 	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
+
+# A Debian package in build/, made with CPack.
+package: build
+	cd $(BUILD_DIR) && cpack
+
+# The README's pictures under docs/.
+screenshots: build
+	cmake --build $(BUILD_DIR) --target screenshots
+	./scripts/screenshots $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR)

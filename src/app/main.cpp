@@ -1,13 +1,24 @@
 // Entry point: picks a machine and runs the program on it.
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/program.h"
 #include "console/console.h"
 #include "machines/select_machine.h"
 
-int main() {
+int main(int argc, char** argv) {
     using namespace stundenring;
+    const std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
+    const CommandLineAnswer answer = read_command_line(arguments);
+    if (!answer.run_program) {
+        std::fputs(answer.output.c_str(), stdout);
+        std::fputs(answer.error.c_str(), stderr);
+        return answer.exit_status;
+    }
     // Every report comes after the machine is gone, so it lands on a restored terminal.
     try {
         const auto machine = open_machine();
@@ -19,8 +30,6 @@ int main() {
         Console console(*machine);
         Program program(console);
         return program.run();
-    } catch (const ProgramEnd& end) {
-        return end.exit_status;
     } catch (const RuntimeError& error) {
         std::fprintf(stderr, "stundenring: %s\n", runtime_error_message(error.number).c_str());
         return error.number;

@@ -12,7 +12,8 @@ namespace stundenring {
 int Program::run(ScreenId first) {
     try {
         ScreenId screen = first;
-        while (screen != ScreenId::end) screen = run_screen(screen);
+        while (screen != ScreenId::end)
+            screen = run_screen(screen);
         return 0;
     } catch (const ProgramEnd& end) {
         return end.exit_status;  // the machine restores the display as it closes

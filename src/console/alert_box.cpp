@@ -59,11 +59,13 @@ AlertContent parse_alert(int icon, std::string_view text, std::string_view butto
 std::optional<AlertSize> alert_size(const AlertContent& content, int cell_height) {
     if (content.lines.size() > alert_max_lines) return std::nullopt;
     std::size_t longest_line = 0, longest_label = 0;
-    for (const std::string& line : content.lines) longest_line = std::max(longest_line, line.size());
-    for (const AlertButton& b : content.buttons) longest_label = std::max(longest_label, b.label.size());
+    for (const std::string& line : content.lines)
+        longest_line = std::max(longest_line, line.size());
+    for (const AlertButton& b : content.buttons)
+        longest_label = std::max(longest_label, b.label.size());
     const auto n = static_cast<long long>(content.buttons.size());
-    const long long text_width = 8LL * static_cast<long long>(longest_line) +
-                                 (content.icon != 0 ? alert_icon_width + 8 : 0);
+    const long long text_width =
+        8LL * static_cast<long long>(longest_line) + (content.icon != 0 ? alert_icon_width + 8 : 0);
     const long long button_width = 8LL * (static_cast<long long>(longest_label) + 2);
     const long long row_width = n == 0 ? 0 : n * button_width + (n - 1) * 8;
     const long long width = std::max(text_width, row_width) + 16;
@@ -140,8 +142,9 @@ void Console::draw_icon(int icon, int x, int y) {
                 } else {
                     const double ru = u / 0.28, rv = (v - 0.27) / 0.14;
                     const double ring = ru * ru + rv * rv;
-                    mark = (ring > 0.45 && ring < 1.0 && (v < 0.30 || u > 0)) ||
-                           (std::abs(u) < 0.09 && ((v > 0.38 && v < 0.52) || (v > 0.58 && v < 0.66)));
+                    mark =
+                        (ring > 0.45 && ring < 1.0 && (v < 0.30 || u > 0)) ||
+                        (std::abs(u) < 0.09 && ((v > 0.38 && v < 0.52) || (v > 0.58 && v < 0.66)));
                 }
                 if (inside) colour = mark ? black : edge ? black : icon == 1 ? yellow : light_cyan;
             } else {
@@ -161,7 +164,8 @@ void Console::draw_icon(int icon, int x, int y) {
 }
 
 void Console::wait_for_mouse_release() {
-    while (mouse_button_) idle_until(machine_.monotonic_ns() + alert_poll_ns);
+    while (mouse_button_)
+        idle_until(machine_.monotonic_ns() + alert_poll_ns);
 }
 
 int Console::alert_box(int icon, std::string_view text, int default_button,
@@ -174,13 +178,15 @@ int Console::alert_box(int icon, std::string_view text, int default_button,
     AlertGeometry box{};
     box.width = size->width;
     box.height = size->height;
-    box.x = (Framebuffer::width - box.width) / 2 / Framebuffer::cell_width * Framebuffer::cell_width;
+    box.x =
+        (Framebuffer::width - box.width) / 2 / Framebuffer::cell_width * Framebuffer::cell_width;
     box.y = std::max(0, (screen_.height - box.height) / 2 / h * h);
     box.first_row = box.y / h + 2;
     box.text_x = box.x + 8 + (content.icon != 0 ? alert_icon_width + 8 : 0);
     const int n = static_cast<int>(content.buttons.size());
     std::size_t longest_label = 0;
-    for (const AlertButton& b : content.buttons) longest_label = std::max(longest_label, b.label.size());
+    for (const AlertButton& b : content.buttons)
+        longest_label = std::max(longest_label, b.label.size());
     box.button_width = 8 * (static_cast<int>(longest_label) + 2);
     const int row_width = n * box.button_width + (n - 1) * 8;
     box.first_button_x = box.x + (box.width - row_width) / 2 / 8 * 8;
@@ -204,9 +210,11 @@ int Console::alert_box(int icon, std::string_view text, int default_button,
             fill_rect(bx - 3, box.button_y - 3, box.button_width + 6, box.button_height + 6, grey);
             draw_bevel(bx, box.button_y, box.button_width, box.button_height, bevel);
             if (i + 1 == selected) {
-                draw_bevel(bx - 3, box.button_y - 3, box.button_width + 6, box.button_height + 6, 1);
+                draw_bevel(bx - 3, box.button_y - 3, box.button_width + 6, box.button_height + 6,
+                           1);
             }
-            const int label_x = bx + 8 * (1 + static_cast<int>(longest_label - button.label.size()) / 2);
+            const int label_x =
+                bx + 8 * (1 + static_cast<int>(longest_label - button.label.size()) / 2);
             paint_text(label_x, box.label_row, button.label, black, grey);
             if (button.underlined >= 0) {
                 // Below the cell, so the letter itself still reads as a glyph.
@@ -257,7 +265,8 @@ int Console::alert_box(int icon, std::string_view text, int default_button,
             } else if (key.character == 27) {
                 result = 0;
             } else if (key.character != 0) {
-                if (const int chosen = alert_shortcut_button(content, key.character)) result = chosen;
+                if (const int chosen = alert_shortcut_button(content, key.character))
+                    result = chosen;
             } else if (n > 0 && (key.scan_code == scan::left || key.scan_code == scan::right)) {
                 const bool valid = selected >= 1 && selected <= n;
                 if (key.scan_code == scan::left) {

@@ -17,12 +17,14 @@ void Console::draw_field(PrintPosition& start, const std::string& line, std::siz
             print_bytes(std::string_view(&byte, 1));
         }
     };
-    for (std::size_t i = 0; i < line.size(); ++i) print_cell(line[i], with_cursor && i == cursor);
+    for (std::size_t i = 0; i < line.size(); ++i)
+        print_cell(line[i], with_cursor && i == cursor);
     if (cursor == line.size()) print_cell(' ', with_cursor);
     print_cell(' ', false);
     // Blanks over what a longer line left behind.
     const std::size_t cells = line.size() + (cursor == line.size() ? 2 : 1);
-    for (std::size_t i = cells; i < drawn_cells; ++i) print_cell(' ', false);
+    for (std::size_t i = cells; i < drawn_cells; ++i)
+        print_cell(' ', false);
     drawn_cells = cells;
     publish_changes();
 
@@ -41,7 +43,8 @@ void Console::input_line(std::string& variable) {
     draw_field(start, edit.line, edit.cursor, true, drawn_cells);
     while (true) {
         const Key key = read_key();
-        const LineAction action = apply_line_key(edit, insert_toggle_, key.character, key.scan_code);
+        const LineAction action =
+            apply_line_key(edit, insert_toggle_, key.character, key.scan_code);
         if (action == LineAction::finished) break;
         if (action == LineAction::beep) machine_.beep();
         draw_field(start, edit.line, edit.cursor, true, drawn_cells);

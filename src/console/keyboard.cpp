@@ -46,13 +46,16 @@ void Console::idle_until(std::int64_t deadline_ns) {
 }
 
 Console::Key Console::read_key() {
-    while (keyboard_.empty()) idle_until(machine_.monotonic_ns() + key_wait_ns);
+    while (keyboard_.empty())
+        idle_until(machine_.monotonic_ns() + key_wait_ns);
     const Key key = keyboard_.front();
     keyboard_.pop_front();
     return key;
 }
 
-void Console::present_frame() { idle_until(machine_.monotonic_ns() + frame_ns); }
+void Console::present_frame() {
+    idle_until(machine_.monotonic_ns() + frame_ns);
+}
 
 std::string Console::poll_key() {
     idle_until(machine_.monotonic_ns() + poll_idle_ns);

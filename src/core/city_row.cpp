@@ -47,8 +47,8 @@ std::string city_row_text(AppState& state) {
 void print_city_row(AppState& state, Console& console) {
     const std::string text = city_row_text(state);
     console.set_color(is_light_stripe(state.city_row) ? light_grey : dark_grey);
-    console.print_at(coordinate(state.city_column), coordinate(state.city_row),
-                     {text}, LineEnd::yes);
+    console.print_at(coordinate(state.city_column), coordinate(state.city_row), {text},
+                     LineEnd::yes);
 }
 
 }  // namespace stundenring

@@ -10,7 +10,9 @@ namespace stundenring {
 namespace {
 
 constexpr std::array<ScreenLine, 7> explanation = {{
-    {4, "\x8E" "ndern von Systemdatum und -Uhrzeit des PC"},
+    {4,
+     "\x8E"
+     "ndern von Systemdatum und -Uhrzeit des PC"},
     {6, "Mit diesem Programm \x84ndern Sie das betriebsinderne Datum sowie"},
     {7, "die Uhrzeit  Ihres Computers. Wollen Sie  die Zeit nur f\x81r ein"},
     {8, "par Sekunden \x84ndern, benutzen Sie im Menue den Punkt 2."},

@@ -42,7 +42,8 @@ void show_own_time_banner(AppState& state, Console& console) {
 }
 
 void print_screen_lines(Console& console, std::span<const ScreenLine> lines) {
-    for (const ScreenLine& line : lines) console.print_at(2, line.row, {line.text}, LineEnd::yes);
+    for (const ScreenLine& line : lines)
+        console.print_at(2, line.row, {line.text}, LineEnd::yes);
 }
 
 void refresh_header_time(Console& console) {

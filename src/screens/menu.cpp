@@ -12,10 +12,14 @@ namespace {
 
 constexpr std::array<ScreenLine, 6> menu_lines = {{
     {6, "Auswahlmenue"},
-    {10, "1 = Stundenring, \x9A" "bersicht"},
+    {10,
+     "1 = Stundenring, \x9A"
+     "bersicht"},
     {12, "2 = Stundenring, Zeit selbst eingeben"},
     {14, "3 = Systemzeit und -Datum \x84ndern"},
-    {16, "4 = Stundenring \x9A" "bersicht drucken"},
+    {16,
+     "4 = Stundenring \x9A"
+     "bersicht drucken"},
     {19, "0 = Programm beenden"},
 }};
 

@@ -47,6 +47,8 @@ ScreenId own_time_entry(AppState& state, Console& console) {
     return ScreenId::main_screen_redraw;
 }
 
-ScreenId clock_restore(AppState&, Console&) { return ScreenId::main_screen_entry; }
+ScreenId clock_restore(AppState&, Console&) {
+    return ScreenId::main_screen_entry;
+}
 
 }  // namespace stundenring

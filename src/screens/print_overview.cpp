@@ -58,7 +58,8 @@ std::vector<std::string> overview_lines(Console& console) {
 
 void print_overview(Console& console) {
     std::string page;
-    for (const std::string& line : overview_lines(console)) page += cp437_to_utf8(line) + '\n';
+    for (const std::string& line : overview_lines(console))
+        page += cp437_to_utf8(line) + '\n';
     std::string failure;
     if (console.print_page(page, failure)) return;
     console.alert_box(stop_icon, "Drucker nicht bereit|" + box_line(failure), 1, "OK");

@@ -42,8 +42,8 @@ TEST(AlertBoxTest, SizeRuleRefusesBoxesTooWideOrTooTall) {
         {0, std::string(77, 'x'), "OK", std::nullopt},  // 632
         {1, "ab", "ENDE", 8 * 2 + 40 + 16},
         {0, "ab", "_Ja|_Nein|Abbruch", 3 * 72 + 2 * 8 + 16},  // the button row is wider
-        {0, std::string(15, '|'), "", 16},              // 16 lines
-        {0, std::string(16, '|'), "", std::nullopt},    // 17 lines
+        {0, std::string(15, '|'), "", 16},                    // 16 lines
+        {0, std::string(16, '|'), "", std::nullopt},          // 17 lines
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.text.size() << " bytes, icon " << c.icon);

@@ -92,7 +92,8 @@ TEST(InputLineFieldTest, ShowsTheCursorAsABlockWhileEditing) {
 
 TEST_F(InputLineTest, ShorterLinesAreRedrawnOverTheOldOnes) {
     console.print_at(1, 8, {std::string(20, '#')});
-    const std::string line = type_line(1, 8, {{'a', 0}, {'b', 0}, {'c', 0}, {8, 0}, {8, 0}, {13, 0}});
+    const std::string line =
+        type_line(1, 8, {{'a', 0}, {'b', 0}, {'c', 0}, {8, 0}, {8, 0}, {13, 0}});
     EXPECT_EQ(line, "a");
     // The field's cells up to where the cursor block stood are blank; the rest is untouched.
     EXPECT_EQ(machine.row_text(8), "> a    " + std::string(13, '#'));
@@ -117,7 +118,8 @@ TEST_F(InputLineTest, AFullLineBeeps) {
 TEST_F(InputLineTest, AFieldReachingBeyondTheLastRowScrollsWithItsStart) {
     console.print_at(1, 24, {"above"});
     std::vector<std::pair<int, int>> keys;
-    for (int i = 0; i < 100; ++i) keys.push_back({'a' + i % 26, 0});
+    for (int i = 0; i < 100; ++i)
+        keys.push_back({'a' + i % 26, 0});
     keys.push_back({0, scan::home});
     keys.push_back({'Z', 0});
     keys.push_back({13, 0});
@@ -139,9 +141,10 @@ TEST_F(InputLineTest, AFieldReachingBeyondTheLastRowScrollsWithItsStart) {
 
 TEST_F(InputLineTest, InsertTogglesOverwriteModeAndKeepsItBetweenInputs) {
     EXPECT_FALSE(console.overwrite_mode());
-    EXPECT_EQ(type_line(1, 5, {{'a', 0}, {'b', 0}, {0, scan::home}, {0, scan::insert}, {'X', 0},
-                               {13, 0}}),
-              "Xb");
+    EXPECT_EQ(
+        type_line(1, 5,
+                  {{'a', 0}, {'b', 0}, {0, scan::home}, {0, scan::insert}, {'X', 0}, {13, 0}}),
+        "Xb");
     EXPECT_TRUE(console.overwrite_mode());
     EXPECT_EQ(type_line(1, 6, {{'a', 0}, {'b', 0}, {0, scan::home}, {'X', 0}, {13, 0}}), "Xb");
     EXPECT_EQ(type_line(1, 7, {{0, scan::insert}, {'a', 0}, {0, scan::home}, {'X', 0}, {13, 0}}),

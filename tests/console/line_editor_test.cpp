@@ -12,8 +12,12 @@ namespace {
 struct Key {
     std::uint8_t character, scan_code;
 };
-constexpr Key ch(char c) { return Key{static_cast<std::uint8_t>(c), 0}; }
-constexpr Key sc(std::uint8_t code) { return Key{0, code}; }
+constexpr Key ch(char c) {
+    return Key{static_cast<std::uint8_t>(c), 0};
+}
+constexpr Key sc(std::uint8_t code) {
+    return Key{0, code};
+}
 
 TEST(LineEditorTest, KeysEditTheLineAndMoveTheCursor) {
     struct Case {
@@ -26,23 +30,41 @@ TEST(LineEditorTest, KeysEditTheLineAndMoveTheCursor) {
         std::size_t expected_cursor;
     };
     const Case cases[] = {
-        {"insert before the cursor", "", 0, false, {ch('1'), ch('2'), sc(scan::left), ch('3')},
-         "132", 2},
-        {"home then delete", "", 0, false, {ch('a'), ch('b'), sc(scan::home), sc(scan::del)}, "b", 0},
+        {"insert before the cursor",
+         "",
+         0,
+         false,
+         {ch('1'), ch('2'), sc(scan::left), ch('3')},
+         "132",
+         2},
+        {"home then delete",
+         "",
+         0,
+         false,
+         {ch('a'), ch('b'), sc(scan::home), sc(scan::del)},
+         "b",
+         0},
         {"esc empties", "", 0, false, {ch('4'), ch('5'), ch(27), ch('7')}, "7", 1},
-        {"overwrite replaces and appends", "abc", 1, true, {ch('x'), ch('y'), ch('z')},
-         "axyz", 4},
+        {"overwrite replaces and appends", "abc", 1, true, {ch('x'), ch('y'), ch('z')}, "axyz", 4},
         {"backspace", "abc", 2, false, {ch(8), ch(8), ch(8)}, "c", 0},
         {"delete at the end does nothing", "abc", 3, false, {sc(scan::del)}, "abc", 3},
-        {"left stops at 0, right at the end", "ab", 1, false,
+        {"left stops at 0, right at the end",
+         "ab",
+         1,
+         false,
          {sc(scan::left), sc(scan::left), sc(scan::right), sc(scan::right), sc(scan::right)},
-         "ab", 2},
+         "ab",
+         2},
         {"up and down are home and end", "abc", 1, false, {sc(scan::down)}, "abc", 3},
         {"up", "abc", 2, false, {sc(scan::up)}, "abc", 0},
         {"end", "abc", 0, false, {sc(scan::end)}, "abc", 3},
-        {"other keys are ignored", "ab", 1, false,
+        {"other keys are ignored",
+         "ab",
+         1,
+         false,
          {ch(9), ch(1), ch(31), sc(scan::f1), sc(scan::insert), sc(scan::page_up)},
-         "ab", 1},
+         "ab",
+         1},
         {"bytes above 127 are characters", "", 0, false, {ch('\x84'), ch('\xFF')}, "\x84\xFF", 2},
     };
     for (const Case& c : cases) {

@@ -70,7 +70,9 @@ TEST(PrinterTest, MenuItemFourPrintsTheOverviewOnTheDefaultQueue) {
     const std::string rule(76, '-');
     const std::string expected =
         " STUNDENRING                                            24.12.1995   07:05:00\n"
-        " " + rule + "\n"
+        " " +
+        rule +
+        "\n"
         "\n"
         "New York............  1.05                  Nairobi.............  9.05\n"
         "Bermudas............  2.05                  Teheran............. 10.05\n"
@@ -84,7 +86,9 @@ TEST(PrinterTest, MenuItemFourPrintsTheOverviewOnTheDefaultQueue) {
         "Moskau..............  9.05                  Anchorage........... 21.05\n"
         "Johannesburg........  8.05                  Denver.............. 23.05\n"
         "\n"
-        " " + rule + "\n"
+        " " +
+        rule +
+        "\n"
         "\f";
     EXPECT_EQ(read_file(print_file), expected);
 }

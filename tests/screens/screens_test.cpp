@@ -23,7 +23,9 @@ std::string city_row(const VirtualProgram& program, int index) {
     return program.machine.text(city.column, city.row, 26);
 }
 
-std::string hint(const VirtualProgram& program) { return program.machine.text(62, 23, 16); }
+std::string hint(const VirtualProgram& program) {
+    return program.machine.text(62, 23, 16);
+}
 
 void type(VirtualProgram& program, std::string_view keys) {
     program.machine.type_text(keys);
@@ -42,10 +44,14 @@ TEST(MenuTest, SpaceOpensTheMenuWhoseClockKeepsTicking) {
     type(program, " ");
     EXPECT_EQ(hint(program), "Bitte ausw\x84hlen!");
     EXPECT_EQ(program.machine.row_text(6), " Auswahlmenue");
-    EXPECT_EQ(program.machine.row_text(10), " 1 = Stundenring, \x9A" "bersicht");
+    EXPECT_EQ(program.machine.row_text(10),
+              " 1 = Stundenring, \x9A"
+              "bersicht");
     EXPECT_EQ(program.machine.row_text(12), " 2 = Stundenring, Zeit selbst eingeben");
     EXPECT_EQ(program.machine.row_text(14), " 3 = Systemzeit und -Datum \x84ndern");
-    EXPECT_EQ(program.machine.row_text(16), " 4 = Stundenring \x9A" "bersicht drucken");
+    EXPECT_EQ(program.machine.row_text(16),
+              " 4 = Stundenring \x9A"
+              "bersicht drucken");
     EXPECT_EQ(program.machine.row_text(19), " 0 = Programm beenden");
     EXPECT_EQ(program.machine.foreground(1, 19, 80), 3);
     const std::string before = program.machine.text(70, 1, 8);
@@ -100,11 +106,14 @@ TEST(MenuTest, APrinterThatIsNotReadyIsReportedInABox) {
     type(program, " 4");
     bool shown = false;
     for (int row = 1; row <= 25; ++row) {
-        shown = shown || program.machine.row_text(row).find("Drucker nicht bereit") != std::string::npos;
+        shown = shown ||
+                program.machine.row_text(row).find("Drucker nicht bereit") != std::string::npos;
     }
     EXPECT_TRUE(shown);
     type(program, "\r");
-    EXPECT_EQ(program.machine.row_text(16), " 4 = Stundenring \x9A" "bersicht drucken");
+    EXPECT_EQ(program.machine.row_text(16),
+              " 4 = Stundenring \x9A"
+              "bersicht drucken");
     type(program, "2");
     EXPECT_EQ(hint(program), "******=*********");
 }
@@ -122,7 +131,8 @@ TEST(MenuTest, ItemZeroSaysFarewellAndEndsInTextMode) {
     type(program, "\r");
     EXPECT_EQ(program.exit_status(), 0);
     EXPECT_EQ(program.machine.screen().mode, VideoMode::text_80x25);
-    for (int row = 1; row <= 25; ++row) EXPECT_EQ(program.machine.row_text(row), "");
+    for (int row = 1; row <= 25; ++row)
+        EXPECT_EQ(program.machine.row_text(row), "");
 }
 
 TEST(OwnTimeTest, RunShowsTheEnteredTimeFor129PassesThenTheLiveTime) {
@@ -143,7 +153,8 @@ TEST(OwnTimeTest, RunShowsTheEnteredTimeFor129PassesThenTheLiveTime) {
     EXPECT_EQ(city_row(program, 21), "Denver.............. 21.07");
     EXPECT_NE(program.machine.text(70, 1, 8), "14:22:09");  // the header clock is live
     const std::int64_t tick = tick_start_ns(1);
-    for (int i = 0; i < 500 && program.state().pass_count < 129; ++i) program.run_for_ns(tick);
+    for (int i = 0; i < 500 && program.state().pass_count < 129; ++i)
+        program.run_for_ns(tick);
     EXPECT_EQ(program.state().pass_count, 129);
     EXPECT_EQ(hint(program), "BITTE WARTEN !!!");
     EXPECT_EQ(program.machine.row_text(4), " Angenommene Ortszeit (MEZ): 05:07");
@@ -170,8 +181,8 @@ TEST(OwnTimeTest, ShortAndEmptyInputsAreTakenAsTyped) {
         type(program, " 2");
         type_line(program, c.hour);
         type_line(program, c.minute);
-        EXPECT_EQ(program.machine.text(30, 4, 5), std::string(c.banner) +
-                                                      std::string(5 - std::strlen(c.banner), ' '));
+        EXPECT_EQ(program.machine.text(30, 4, 5),
+                  std::string(c.banner) + std::string(5 - std::strlen(c.banner), ' '));
         program.run_for_ns(tick_start_ns(3 * 7));
         EXPECT_EQ(city_row(program, 5), c.berlin);
     }
@@ -211,9 +222,9 @@ TEST(IntroTest, DrawsTheClockFaceHoldsItAndWipesItWith205Circles) {
     VirtualProgram program(at(12, 0, 0), ScreenId::intro);
     const Framebuffer& screen = program.machine.screen();
     EXPECT_EQ(screen.mode, VideoMode::vga_640x480);
-    EXPECT_EQ(screen.at(500, 200), 6);  // outer ring
-    EXPECT_EQ(screen.at(495, 200), 6);  // inner ring
-    EXPECT_EQ(screen.at(300, 100), 6);  // long hand
+    EXPECT_EQ(screen.at(500, 200), 6);                                  // outer ring
+    EXPECT_EQ(screen.at(495, 200), 6);                                  // inner ring
+    EXPECT_EQ(screen.at(300, 100), 6);                                  // long hand
     EXPECT_TRUE(screen.at(340, 237) == 6 || screen.at(340, 238) == 6);  // short hand
     EXPECT_EQ(program.machine.text(28, 20, 21), "S T U N D E N R I N G");
     EXPECT_EQ(program.machine.text(28, 22, 15), "     Vers. 1,O1");

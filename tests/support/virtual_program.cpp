@@ -9,7 +9,9 @@ VirtualRun::VirtualRun(const LocalDateTime& start) {
     start_ns_ = machine.now_ns();
 }
 
-VirtualRun::~VirtualRun() { stop(); }
+VirtualRun::~VirtualRun() {
+    stop();
+}
 
 void VirtualRun::stop() {
     machine.shut_down();

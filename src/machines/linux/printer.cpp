@@ -76,7 +76,8 @@ bool make_pipe(Descriptor& read_end, Descriptor& write_end) {
 // The first line of what lp said, as one short CP437 line for the alert box.
 std::string first_line(const std::string& error_output) {
     std::string line = error_output.substr(0, error_output.find('\n'));
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+        line.pop_back();
     return utf8_to_cp437(line);
 }
 

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cassert>
-#include <iterator>
 #include <chrono>
+#include <iterator>
 #include <utility>
 
 #include "machines/virtual/png_writer.h"
@@ -67,7 +67,8 @@ void VirtualMachine::wait(std::int64_t deadline_ns, InputSink& input) {
             }
             // Delivered without the lock: the console may beep while it takes a key.
             lock.unlock();
-            for (const Input& event : inputs) deliver(event, input);
+            for (const Input& event : inputs)
+                deliver(event, input);
             return;
         }
         if (deadline_ns <= now_ns_) return;
@@ -108,7 +109,8 @@ void VirtualMachine::schedule(std::int64_t delay_ns, Input event) {
     event.due_ns = now_ns_ + delay_ns;
     // Kept in order of time; inputs due at the same time keep the order they were given.
     auto place = pending_.end();
-    while (place != pending_.begin() && std::prev(place)->due_ns > event.due_ns) --place;
+    while (place != pending_.begin() && std::prev(place)->due_ns > event.due_ns)
+        --place;
     pending_.insert(place, event);
 }
 
@@ -167,10 +169,13 @@ void VirtualMachine::type_key_later(std::int64_t delay_ns, std::uint8_t characte
 }
 
 void VirtualMachine::type_text(std::string_view cp437) {
-    for (const char c : cp437) type_key(static_cast<std::uint8_t>(c));
+    for (const char c : cp437)
+        type_key(static_cast<std::uint8_t>(c));
 }
 
-void VirtualMachine::request_break() { schedule(0, Input{Input::break_request}); }
+void VirtualMachine::request_break() {
+    schedule(0, Input{Input::break_request});
+}
 
 void VirtualMachine::move_mouse_later(std::int64_t delay_ns, int x, int y, bool left_button) {
     schedule(delay_ns, Input{Input::mouse, x, y, left_button ? 1 : 0});
