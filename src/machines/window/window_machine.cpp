@@ -1,0 +1,303 @@
+// Presenting the framebuffer in an SDL window and turning its events into the console's input.
+#include "machines/window/window_machine.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include "console/cp437.h"
+#include "machines/linux/printer.h"
+#include "machines/linux/system_clock.h"
+#include "machines/window/desktop.h"
+#include "machines/window/key_table.h"
+
+namespace stundenring::window {
+
+namespace {
+
+// The palette as the texture's pixels (SDL_PIXELFORMAT_RGB888, the usual X11 window format, so
+// that presenting is a plain stretch without conversion).
+constexpr std::array<std::uint32_t, 16> texture_colours = [] {
+    std::array<std::uint32_t, 16> colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        const Rgb& c = ega_palette[i];
+        colours[i] = std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
+    }
+    return colours;
+}();
+static_assert(texture_colours.size() == ega_palette.size());
+
+// SDL takes whole milliseconds; far deadlines wake once in a while, which costs nothing.
+constexpr std::int64_t longest_wait_ms = 60'000;
+// Events taken in one wait: all that have arrived, but bounded so that a flood still lets the
+// program run.
+constexpr int events_per_wait = 256;
+
+bool has_environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// The drivers of the displays the environment names: X11 first, as SDL prefers it. Without
+// this SDL would fall back to an invisible offscreen window, and a Wayland library asked
+// without a Wayland display writes complaints to stderr. Empty when no display is named.
+std::string video_drivers() {
+    std::string drivers;
+    if (has_environment("DISPLAY")) drivers = "x11";
+    if (has_environment("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+    return drivers;
+}
+
+void set_hints(const std::string& video_drivers) {
+    // A user's SDL_VIDEODRIVER still wins over this hint.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, video_drivers.c_str());
+    // The software renderer: about 0.3 % of a core at a frame a second, against 3-4 % through
+    // OpenGL on a machine without a graphics card.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    // A clock may run all day: the desktop's screensaver keeps working, and the compositor
+    // keeps compositing when it goes full screen.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_APP_NAME, "Stundenring");
+}
+
+void no_log(void*, int, SDL_LogPriority, const char*) {
+    // SDL's own reports would mix with the program's one-line messages on stderr.
+}
+
+}  // namespace
+
+WindowMachine::WindowMachine() {
+    const std::string drivers = video_drivers();
+    if (drivers.empty() && !has_environment("SDL_VIDEODRIVER"))
+        throw std::runtime_error("window: no display named in DISPLAY or WAYLAND_DISPLAY");
+    SDL_LogSetOutputFunction(no_log, nullptr);
+    set_hints(drivers);
+    const auto fail = [this](const char* step) {
+        const std::string reason = std::string(step) + ": " + SDL_GetError();
+        release();
+        return std::runtime_error("window: " + reason);
+    };
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw fail("SDL_Init");
+
+    SDL_Rect desktop{0, 0, picture_shape.width, picture_shape.height};
+    if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) SDL_GetDisplayBounds(0, &desktop);
+    const int scale = window_scale({desktop.w, desktop.h});
+    window_ = SDL_CreateWindow("STUNDENRING", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               picture_shape.width * scale, picture_shape.height * scale,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window_ == nullptr) throw fail("SDL_CreateWindow");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_ == nullptr) throw fail("SDL_CreateRenderer");
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                 picture_shape.width, picture_shape.height);
+    if (texture_ == nullptr) throw fail("SDL_CreateTexture");
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    SDL_ShowCursor(SDL_DISABLE);
+    SDL_EnableScreenSaver();
+    present();  // black until the first mode, not whatever the window held
+}
+
+WindowMachine::~WindowMachine() {
+    release();
+}
+
+void WindowMachine::release() {
+    beeper_.close();
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    SDL_Quit();
+}
+
+bool WindowMachine::show_mode(const Framebuffer& screen) {
+    screen_ = &screen;
+    uploaded_.forget();
+    redraw_ = true;
+    present();  // a new mode shows at once, as on the PC
+    return true;
+}
+
+void WindowMachine::present() {
+    if (hidden_) return;
+    const bool new_pixels = screen_ != nullptr && uploaded_.take(*screen_);
+    if (!new_pixels && !redraw_) return;
+    if (new_pixels) upload();
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
+    SDL_RenderClear(renderer_);
+    Size output;
+    SDL_GetRendererOutputSize(renderer_, &output.width, &output.height);
+    const Rect picture = picture_rect(output);
+    if (screen_ != nullptr && picture.width > 0 && picture.height > 0) {
+        const SDL_Rect source{0, 0, Framebuffer::width, screen_->height};
+        const SDL_Rect target{picture.x, picture.y, picture.width, picture.height};
+        SDL_RenderCopy(renderer_, texture_, &source, &target);
+    }
+    SDL_RenderPresent(renderer_);
+    redraw_ = false;
+    last_present_ns_ = monotonic_ns();
+}
+
+void WindowMachine::upload() {
+    const int height = std::min(screen_->height, picture_shape.height);
+    const SDL_Rect area{0, 0, Framebuffer::width, height};
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, &area, &pixels, &pitch) != 0) {
+        uploaded_.forget();  // try again at the next present
+        return;
+    }
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* source = screen_->row_pixels(y);
+        auto* target = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
+                                                        static_cast<std::ptrdiff_t>(y) * pitch);
+        for (int x = 0; x < Framebuffer::width; ++x)
+            target[x] = texture_colours[source[x] & 0x0F];
+    }
+    SDL_UnlockTexture(texture_);
+}
+
+void WindowMachine::wait(std::int64_t deadline_ns, InputSink& input) {
+    std::int64_t now_ns = monotonic_ns();
+    const bool changed = redraw_ || (screen_ != nullptr && uploaded_.may_differ(*screen_));
+    if (present_due(changed, now_ns, last_present_ns_, deadline_ns)) {
+        present();
+        now_ns = monotonic_ns();
+    }
+
+    SDL_Event event;
+    const std::int64_t remaining_ns = deadline_ns - now_ns;
+    bool arrived = false;
+    if (remaining_ns <= 0) {
+        arrived = SDL_PollEvent(&event) == 1;
+    } else {
+        // Rounded up: a wait that ended a little early would be asked for again at once.
+        const std::int64_t timeout_ms =
+            std::min((remaining_ns + 999'999) / 1'000'000, longest_wait_ms);
+        arrived = SDL_WaitEventTimeout(&event, static_cast<int>(timeout_ms)) == 1;
+    }
+    if (!arrived) return;
+    handle(event, input);
+    for (int taken = 1; taken < events_per_wait && SDL_PollEvent(&event) == 1; ++taken)
+        handle(event, input);
+}
+
+void WindowMachine::handle(const SDL_Event& event, InputSink& input) {
+    switch (event.type) {
+        case SDL_QUIT:  // the last window closed, or SIGTERM or SIGINT
+            input.end_request(0);
+            break;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_CLOSE:
+                    input.end_request(0);
+                    break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN:
+                    hidden_ = true;
+                    break;
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    hidden_ = false;
+                    redraw_ = true;
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            // The software renderer's texture lives in memory; upload it anew all the same.
+            uploaded_.forget();
+            redraw_ = true;
+            break;
+        case SDL_TEXTINPUT:
+            for (const char byte : utf8_to_cp437(event.text.text))
+                input.key(static_cast<std::uint8_t>(byte), 0);
+            break;
+        case SDL_KEYDOWN: {
+            const SDL_Keysym& key = event.key.keysym;
+            const KeyAction action = translate_key_down(key.scancode, key.sym, key.mod);
+            if (action.kind == KeyAction::key) input.key(action.character, action.scan_code);
+            if (action.kind == KeyAction::break_request) input.break_request();
+            if (action.kind == KeyAction::toggle_full_screen && event.key.repeat == 0)
+                toggle_full_screen();
+            break;
+        }
+        case SDL_MOUSEMOTION:
+            report_mouse(event.motion.x, event.motion.y,
+                         (event.motion.state & SDL_BUTTON_LMASK) != 0, false, input);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button == SDL_BUTTON_LEFT) {
+                const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+                report_mouse(event.button.x, event.button.y, down, !down, input);
+            }
+            break;
+        case SDL_AUDIODEVICEREMOVED:
+            if (event.adevice.iscapture == 0) beeper_.device_removed(event.adevice.which);
+            break;
+        default:
+            break;
+    }
+}
+
+void WindowMachine::report_mouse(int x, int y, bool left_button, bool release, InputSink& input) {
+    if (screen_ == nullptr) return;
+    // Mouse positions come in the window's units, which a high-DPI output may multiply.
+    Size window;
+    SDL_GetWindowSize(window_, &window.width, &window.height);
+    if (const auto pixel = framebuffer_point({x, y}, window, screen_->height, release))
+        input.mouse(pixel->x, pixel->y, left_button);
+}
+
+void WindowMachine::toggle_full_screen() {
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (!full && !full_screen_possible(window_)) return;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    redraw_ = true;
+}
+
+std::int64_t WindowMachine::monotonic_ns() {
+    return linux_system::monotonic_ns();
+}
+
+LocalDateTime WindowMachine::local_time() {
+    return linux_system::local_time();
+}
+
+bool WindowMachine::set_time_of_day(const TimeOfDay& time) {
+    return linux_system::set_time_of_day(time);
+}
+
+bool WindowMachine::set_date(const CalendarDate& date) {
+    return linux_system::set_date(date);
+}
+
+void WindowMachine::beep() {
+    beeper_.beep();
+}
+
+void WindowMachine::show_pointer(bool visible) {
+    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+bool WindowMachine::print(std::string_view page, std::string& failure) {
+    return linux_system::print_page(page, failure);
+}
+
+}  // namespace stundenring::window

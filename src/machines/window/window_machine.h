@@ -1,0 +1,58 @@
+// The machine of a desktop window through SDL2: the framebuffer at 4:3, keys, mouse and beep.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/machine.h"
+#include "machines/window/beeper.h"
+#include "machines/window/picture.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+namespace stundenring::window {
+
+// Opens the window; only one may exist at a time. Throws std::runtime_error when no display
+// answers or no renderer works. The close button, SIGTERM and SIGINT (which SDL turns into a
+// quit) end the program with status 0.
+class WindowMachine final : public Machine {
+public:
+    WindowMachine();
+    ~WindowMachine() override;
+    WindowMachine(const WindowMachine&) = delete;
+    WindowMachine& operator=(const WindowMachine&) = delete;
+
+    bool show_mode(const Framebuffer& screen) override;
+    void wait(std::int64_t deadline_ns, InputSink& input) override;
+    std::int64_t monotonic_ns() override;
+    LocalDateTime local_time() override;
+    bool set_time_of_day(const TimeOfDay& time) override;
+    bool set_date(const CalendarDate& date) override;
+    void beep() override;
+    void show_pointer(bool visible) override;
+    bool print(std::string_view page, std::string& failure) override;
+
+private:
+    void release();
+    void present();
+    void upload();
+    void handle(const SDL_Event& event, InputSink& input);
+    void report_mouse(int x, int y, bool left_button, bool release, InputSink& input);
+    void toggle_full_screen();
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    const Framebuffer* screen_ = nullptr;
+    UploadedCopy uploaded_;
+    std::int64_t last_present_ns_ = 0;
+    bool redraw_ = true;   // the window lost its picture (exposed, resized): present again
+    bool hidden_ = false;  // minimised: nothing to present until it comes back
+    Beeper beeper_;
+};
+
+}  // namespace stundenring::window

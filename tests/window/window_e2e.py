@@ -1,0 +1,431 @@
+#!/usr/bin/env python3
+"""The real program in a window on a private Xvfb display: its pictures, keys, break and close.
+
+Usage: window_e2e.py PROGRAM REFERENCE SEND_WM_DELETE CASE, where CASE is screens, break,
+farewell, close or no_display; REFERENCE writes the virtual machine's screens, SEND_WM_DELETE
+closes a window as a window manager's close button does. CASE "look" writes a screenshot of the
+overview as window.png, for a person to look at.
+
+The program always runs without the right to set the clock.
+"""
+
+import os
+import select
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+# For the sanitizer build: leaks inside the X and SDL libraries that the program cannot free.
+LEAK_OPTIONS = "suppressions={}:print_suppressions=0".format(os.path.join(HERE, "lsan.supp"))
+DROP_CLOCK_RIGHT = ["setpriv", "--inh-caps=-sys_time", "--bounding-set=-sys_time", "--"]
+# 1280x1024 holds the picture twice (1280x960), so the window must open at that size.
+SCREEN = (1280, 1024)
+WINDOW = (1280, 960)
+EGA_PALETTE = [
+    (0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170),
+    (170, 0, 0), (170, 0, 170), (170, 85, 0), (170, 170, 170),
+    (85, 85, 85), (85, 85, 255), (85, 255, 85), (85, 255, 255),
+    (255, 85, 85), (255, 85, 255), (255, 255, 85), (255, 255, 255),
+]
+BROWN = 6
+COLUMNS, CELL_WIDTH = 80, 8
+NO_MACHINE = ("stundenring: Laufzeitfehler 61: weder grafische Anzeige noch Terminal gefunden / "
+              "runtime error 61: found neither a graphical display nor a terminal\n")
+
+# Cells compared with the virtual machine's screen, as (row, first column, last column) from 1.
+# The date and time in row 1 come from the real clock and are left out, as are the city rows of
+# the live overview.
+TITLE_AND_RULES = [(1, 1, 56), (2, 1, 80), (22, 1, 80), (23, 1, 80)]
+WHOLE_SCREEN = [(1, 1, 56)] + [(row, 1, 80) for row in range(2, 26)]
+OWN_TIME_RUN = TITLE_AND_RULES + [(4, 1, 80)]
+
+
+class Failure(Exception):
+    pass
+
+
+def expect(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+# --- Pictures --------------------------------------------------------------------------------
+
+class Shot:
+    """An xwd dump of a 24-bit window: its size and its pixels as 0xRRGGBB numbers."""
+
+    def __init__(self, data):
+        header = struct.unpack(">25I", data[:100])
+        header_size, self.width, self.height = header[0], header[4], header[5]
+        depth, byte_order, bits_per_pixel, self.bytes_per_line = (header[3], header[7],
+                                                                  header[11], header[12])
+        # xwd writes 32-bit pixels, or packs them in 3 bytes once a window installed a colormap.
+        expect(depth == 24 and bits_per_pixel in (24, 32) and byte_order == 0,
+               "xwd: {} bits a pixel at depth {}, byte order {}".format(bits_per_pixel, depth,
+                                                                       byte_order))
+        self.pixel_bytes = bits_per_pixel // 8
+        self.pixels = bytes(memoryview(data)[header_size + 12 * header[19]:])
+
+    def row(self, y):
+        start, size = y * self.bytes_per_line, self.pixel_bytes
+        line = self.pixels[start:start + size * self.width]
+        return [int.from_bytes(line[x:x + 3], "little") for x in range(0, len(line), size)]
+
+    def rgb_rows(self):
+        return [[(p >> 16, p >> 8 & 0xFF, p & 0xFF) for p in self.row(y)]
+                for y in range(self.height)]
+
+
+def write_png(path, shot):
+    rows = shot.rgb_rows()
+    raw = b"".join(b"\0" + bytes(v for pixel in row for v in pixel) for row in rows)
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(
+            ">I", zlib.crc32(kind + body))
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n" +
+                  chunk(b"IHDR", struct.pack(">IIBBBBB", shot.width, shot.height, 8, 2, 0, 0, 0)) +
+                  chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def read_pgm(path):
+    """The reference screen: (height, rows of palette indices)."""
+    with open(path, "rb") as source:
+        data = source.read()
+    # Three header lines as window_reference writes them; the pixels may start with blanks.
+    magic, size, _, pixels = data.split(b"\n", 3)
+    width, height = (int(n) for n in size.split())
+    expect(magic == b"P5" and width == 640, "reference {}: not a 640-wide PGM".format(path))
+    return height, [list(pixels[y * 640:(y + 1) * 640]) for y in range(height)]
+
+
+def picture_rect(width, height):
+    """Where the 4:3 picture sits in the window, as the window machine places it."""
+    if width * 480 > height * 640:
+        picture_width = height * 640 // 480
+        return (width - picture_width) // 2, 0, picture_width, height
+    picture_height = width * 480 // 640
+    return 0, (height - picture_height) // 2, width, picture_height
+
+
+def window_point(shot, x, y, framebuffer_height):
+    """The window pixel in the middle of those that show a framebuffer pixel."""
+    left, top, picture_width, picture_height = picture_rect(shot.width, shot.height)
+    return (left + (2 * x + 1) * picture_width // (2 * 640),
+            top + (2 * y + 1) * picture_height // (2 * framebuffer_height))
+
+
+def framebuffer_from_shot(shot, framebuffer_height):
+    """The window's picture scaled back to framebuffer pixels as palette indices (-1: none)."""
+    index = {r << 16 | g << 8 | b: i for i, (r, g, b) in enumerate(EGA_PALETTE)}
+    xs = [window_point(shot, x, 0, framebuffer_height)[0] for x in range(640)]
+    result = []
+    for y in range(framebuffer_height):
+        row = shot.row(window_point(shot, 0, y, framebuffer_height)[1])
+        result.append([index.get(row[x], -1) for x in xs])
+    return result
+
+
+def mismatches(shown, reference, cells):
+    """The cells of the ranges whose pixels differ, as 'row:column' texts."""
+    reference_height, expected = reference
+    cell_height = 14 if reference_height == 350 else 16
+    found = []
+    for row, first, last in cells:
+        for column in range(first, last + 1):
+            x0, y0 = (column - 1) * CELL_WIDTH, (row - 1) * cell_height
+            if any(shown[y][x] != expected[y][x]
+                   for y in range(y0, y0 + cell_height) for x in range(x0, x0 + CELL_WIDTH)):
+                found.append("{}:{}".format(row, column))
+    return found
+
+
+# --- The display and the program -------------------------------------------------------------
+
+def environment(display, **extra):
+    """This environment with only the X display `display`; xdotool types UTF-8 under C.UTF-8."""
+    result = {k: v for k, v in os.environ.items()
+              if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+    result.update(DISPLAY=display, LC_ALL="C.UTF-8")
+    result.update(extra)
+    return result
+
+
+class Display:
+    """A private Xvfb server on the first free display number."""
+
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+             "{}x{}x24".format(*SCREEN), "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], max(deadline - time.monotonic(), 0))
+            chunk = os.read(read_end, 16) if ready else b""
+            if not chunk:
+                os.close(read_end)
+                self.server.kill()
+                raise Failure("Xvfb did not start")
+            number += chunk
+        os.close(read_end)
+        self.name = ":" + number.decode().strip()
+        return self
+
+    def __exit__(self, *exception):
+        self.server.terminate()
+        try:
+            self.server.wait(10)
+        except subprocess.TimeoutExpired:
+            self.server.kill()
+            self.server.wait()
+
+    def environment(self, **extra):
+        return environment(self.name, **extra)
+
+    def run(self, *command):
+        return subprocess.run(command, env=self.environment(), stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=30, check=True).stdout.decode()
+
+
+def audio_environment(path):
+    """Audio into a file when a test listens, else into nothing; never a real device."""
+    if path is None:
+        return {"SDL_AUDIODRIVER": "dummy"}
+    return {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": path}
+
+
+def beeps_in(path):
+    """How many samples of the beep's square wave (16-bit, amplitude 6000) the file holds."""
+    with open(path, "rb") as source:
+        data = source.read()
+    samples = memoryview(data[:len(data) // 2 * 2]).cast("h")
+    return sum(1 for s in samples if s in (6000, -6000))
+
+
+class Program:
+    """The program on a display, its window and its pictures."""
+
+    def __init__(self, display, program, send_wm_delete, references, audio=None):
+        self.display = display
+        self.send_wm_delete = send_wm_delete
+        self.audio = audio
+        self.references = references
+        self.process = subprocess.Popen(
+            DROP_CLOCK_RIGHT + [program],
+            env=display.environment(LSAN_OPTIONS=LEAK_OPTIONS, **audio_environment(audio)),
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            self.window = self.find_window()
+        except Failure:
+            self.process.kill()
+            self.process.wait()
+            raise
+
+    def find_window(self):
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                raise Failure("the program ended at once: {}".format(self.finish(0)))
+            found = subprocess.run(["xdotool", "search", "--name", "^STUNDENRING$"],
+                                   env=self.display.environment(), capture_output=True).stdout
+            if found.split():
+                return found.split()[0].decode()
+            time.sleep(0.05)
+        raise Failure("no window called STUNDENRING")
+
+    def shot(self):
+        dump = subprocess.run(["xwd", "-silent", "-id", self.window],
+                              env=self.display.environment(), capture_output=True, timeout=30)
+        expect(dump.returncode == 0, "xwd failed: " + dump.stderr.decode())
+        return Shot(dump.stdout)
+
+    def keys(self, *names):
+        self.display.run("xdotool", "key", "--delay", "30", *names)
+
+    def type(self, text, delay_ms=30):
+        self.display.run("xdotool", "type", "--delay", str(delay_ms), text)
+
+    def wait_for_screen(self, name, cells, timeout=15.0):
+        """Waits until the cells show what the virtual machine shows; the time it took."""
+        reference = read_pgm(os.path.join(self.references, name + ".pgm"))
+        begun = time.monotonic()
+        while True:
+            shot = self.shot()
+            differ = mismatches(framebuffer_from_shot(shot, reference[0]), reference, cells)
+            if not differ:
+                return time.monotonic() - begun
+            if time.monotonic() - begun > timeout:
+                path = os.path.abspath("window_e2e_{}.png".format(name))
+                write_png(path, shot)
+                raise Failure("screen {}: cells {} differ; the window is in {}".format(
+                    name, " ".join(differ[:20]), path))
+            time.sleep(0.05)
+
+    def click(self, window_x, window_y):
+        """A left click at a pixel of the window."""
+        self.display.run("xdotool", "mousemove", "--window", self.window, str(window_x),
+                         str(window_y), "click", "1")
+
+    def close(self):
+        subprocess.run([self.send_wm_delete, self.window], env=self.display.environment(),
+                       check=True, timeout=30)
+
+    def finish(self, timeout=10.0):
+        """Waits for the end: (exit status, stderr)."""
+        try:
+            _, stderr = self.process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            _, stderr = self.process.communicate()
+            raise Failure("the program did not end; stderr: " + stderr.decode())
+        return self.process.returncode, stderr.decode()
+
+    def expect_end(self, status, timeout=10.0):
+        returned, stderr = self.finish(timeout)
+        expect((returned, stderr) == (status, ""),
+               "ended with status {} (not {}), stderr: {!r}".format(returned, status, stderr))
+
+
+# --- Cases -----------------------------------------------------------------------------------
+
+def case_screens(program):
+    """The overview, the menu and an umlaut in the line input look as on the virtual machine;
+    the close button ends the program from the prompt."""
+    shot = program.shot()
+    width, height = shot.width, shot.height
+    expect((width, height) == WINDOW, "the window is {}x{}, not {}x{}".format(
+        width, height, *WINDOW))
+    program.wait_for_screen("overview", TITLE_AND_RULES)
+    program.keys("space")
+    program.wait_for_screen("menu", WHOLE_SCREEN)
+    program.keys("2")
+    program.type("ä")
+    program.wait_for_screen("own_time", WHOLE_SCREEN)
+    program.close()
+    program.expect_end(0)
+
+
+def case_break(program):
+    """Ctrl+Break ends a 21-second own-time run at once; keys typed meanwhile overflow the
+    keyboard buffer, which beeps; SIGTERM then ends the program."""
+    program.wait_for_screen("overview", TITLE_AND_RULES)
+    program.keys("space", "2")
+    program.type("05")
+    program.keys("Return")
+    program.type("07")
+    program.keys("Return")
+    program.wait_for_screen("own_time_run", OWN_TIME_RUN)
+    program.type("x" * 80, delay_ms=2)  # nobody reads keys during the run
+    program.wait_for_screen("own_time_run", OWN_TIME_RUN, timeout=0)
+    program.keys("ctrl+Pause")
+    took = program.wait_for_screen("overview", TITLE_AND_RULES, timeout=5)
+    expect(took < 3, "the overview came back after {:.1f} s".format(took))
+    program.process.send_signal(signal.SIGTERM)
+    program.expect_end(0)
+    # At 22050 samples a second, one beep of 100 ms is 2205 samples.
+    expect(beeps_in(program.audio) >= 2205, "no beep sounded")
+
+
+def case_farewell(program):
+    """After a squeeze to 1x1 the picture comes back letterboxed in a window of another shape,
+    and stays so when full screen is asked for without a window manager to give it; a click in
+    a bar is nothing, a click on the farewell box's button ends the program."""
+    program.wait_for_screen("overview", TITLE_AND_RULES)
+    program.display.run("xdotool", "windowsize", program.window, "1", "1")
+    time.sleep(0.3)
+    program.display.run("xdotool", "windowmove", program.window, "0", "0")
+    program.display.run("xdotool", "windowsize", program.window, str(SCREEN[0]), str(SCREEN[1]))
+    # Without a window manager there is no full screen: the keys leave the picture as it is.
+    program.keys("F11", "alt+Return")
+    time.sleep(0.3)
+    program.wait_for_screen("overview", TITLE_AND_RULES)
+    shot = program.shot()
+    _, top, _, picture_height = picture_rect(shot.width, shot.height)
+    expect((shot.width, shot.height) == SCREEN and top > 0, "the window did not take the screen")
+    bars = list(range(top)) + list(range(top + picture_height, shot.height))
+    expect(all(p == 0 for y in bars for p in shot.row(y)), "the bars are not black")
+
+    program.keys("space", "0")
+    program.wait_for_screen("farewell", WHOLE_SCREEN)
+    with open(os.path.join(program.references, "farewell_button.txt")) as source:
+        column, row = (int(n) for n in source.read().split())
+    # The middle of the button's four cells, and the same place in the bar above the picture.
+    x, y = window_point(shot, (column - 1) * CELL_WIDTH + 16, (row - 1) * 14 + 7, 350)
+    program.click(x, top // 2)
+    time.sleep(0.5)
+    expect(program.process.poll() is None, "a click in the bar ended the program")
+    program.click(x, y)
+    program.expect_end(0)
+
+
+def case_close(program):
+    """The close button ends the program during the intro."""
+    deadline = time.monotonic() + 10
+    while not any(BROWN in row for row in framebuffer_from_shot(program.shot(), 480)):
+        expect(time.monotonic() < deadline, "no intro")
+        time.sleep(0.02)
+    program.close()
+    program.expect_end(0, timeout=5)
+
+
+def case_look(program):
+    program.wait_for_screen("overview", TITLE_AND_RULES)
+    time.sleep(4)  # a few more cities
+    write_png("window.png", program.shot())
+    print(os.path.abspath("window.png"))
+    program.close()
+    program.expect_end(0)
+
+
+def no_display(executable):
+    """A display that does not answer, and no terminal: runtime error 61, said once."""
+    # Far above the numbers Xvfb -displayfd takes for the other tests, counting from 0.
+    number = 60000 + os.getpid() % 5000
+    while os.path.exists("/tmp/.X11-unix/X{}".format(number)):
+        number += 1
+    finished = subprocess.run(
+        DROP_CLOCK_RIGHT + [executable],
+        env=environment(":{}".format(number), LSAN_OPTIONS=LEAK_OPTIONS),
+        stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+    expect((finished.returncode, finished.stderr.decode()) == (61, NO_MACHINE),
+           "status {}, stderr {!r}".format(finished.returncode, finished.stderr.decode()))
+
+
+CASES = {"screens": case_screens, "break": case_break, "farewell": case_farewell,
+         "close": case_close, "look": case_look}
+
+
+def main():
+    executable, reference, send_wm_delete, case = sys.argv[1:5]
+    if case == "no_display":
+        no_display(executable)
+    else:
+        with tempfile.TemporaryDirectory() as references, Display() as display:
+            subprocess.run([reference, references], check=True, timeout=60)
+            audio = os.path.join(references, "audio.raw") if case == "break" else None
+            program = Program(display, executable, send_wm_delete, references, audio)
+            try:
+                CASES[case](program)
+            finally:
+                if program.process.poll() is None:
+                    program.process.kill()
+                    program.process.wait()
+    print("window_e2e {}: passed".format(case))
+
+if __name__ == "__main__":
+    try:
+        main()
+    except Failure as failure:
+        print("window_e2e: FAILED: {}".format(failure))
+        sys.exit(1)

@@ -1,0 +1,60 @@
+// Writes the screens the window end-to-end test expects, as the virtual machine shows them.
+//
+// Usage: window_reference DIRECTORY. Each screen becomes DIRECTORY/NAME.pgm, one palette index
+// a pixel (a binary PGM, which Python reads without help); farewell_button.txt says where the
+// farewell box's button is.
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "support/virtual_program.h"
+
+namespace {
+
+using stundenring::Framebuffer;
+using stundenring::testing::VirtualProgram;
+
+constexpr std::int64_t ms = 1'000'000;
+
+bool write_pgm(const Framebuffer& screen, const std::string& path) {
+    std::ofstream out(path, std::ios::binary);
+    out << "P5\n" << Framebuffer::width << ' ' << screen.height << "\n255\n";
+    out.write(reinterpret_cast<const char*>(screen.pixels.data()),
+              static_cast<std::streamsize>(screen.pixels.size()));
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: window_reference DIRECTORY\n");
+        return 2;
+    }
+    const std::string directory = argv[1];
+    VirtualProgram program;
+    program.run_passes(2);
+    bool written = write_pgm(program.machine.screen(), directory + "/overview.pgm");
+    program.machine.type_text(" ");
+    program.run_for_ns(200 * ms);
+    written = written && write_pgm(program.machine.screen(), directory + "/menu.pgm");
+    program.machine.type_text("2\x84");  // ä, as the window's text input delivers it
+    program.run_for_ns(200 * ms);
+    written = written && write_pgm(program.machine.screen(), directory + "/own_time.pgm");
+    program.machine.type_text("\b05\r07\r");  // the own-time run at 05:07
+    program.run_for_ns(200 * ms);
+    written = written && write_pgm(program.machine.screen(), directory + "/own_time_run.pgm");
+
+    // The farewell box, and where its button is: "column row" of its first cell.
+    VirtualProgram farewell;
+    farewell.run_passes(2);
+    farewell.machine.type_text(" 0");
+    farewell.run_for_ns(500 * ms);
+    written = written && write_pgm(farewell.machine.screen(), directory + "/farewell.pgm");
+    std::ofstream button(directory + "/farewell_button.txt");
+    for (int row = 1; row <= farewell.machine.screen().rows(); ++row) {
+        const auto at = farewell.machine.row_text(row).find("ENDE");
+        if (at != std::string::npos) button << at + 1 << ' ' << row << '\n';
+    }
+    return written && button ? 0 : 1;
+}
