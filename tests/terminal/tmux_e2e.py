@@ -131,7 +131,9 @@ class Tmux:
 
     def run(self, *arguments, check=True):
         # Also from inside a developer's own tmux: this server is another one.
-        environment = {k: v for k, v in os.environ.items() if k != "TMUX"}
+        # No display either: on a desktop the program would open a window instead.
+        environment = {k: v for k, v in os.environ.items()
+                       if k not in ("TMUX", "DISPLAY", "WAYLAND_DISPLAY")}
         result = subprocess.run(["tmux", "-u", "-S", self.socket, "-f", "/dev/null", *arguments],
                                 capture_output=True, text=True, check=False, timeout=20,
                                 stdin=subprocess.DEVNULL, env=environment)

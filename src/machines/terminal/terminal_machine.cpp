@@ -19,8 +19,6 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "machines/linux/printer.h"
-#include "machines/linux/system_clock.h"
 #include "machines/terminal/key_table.h"
 
 namespace stundenring::terminal {
@@ -345,32 +343,12 @@ void TerminalMachine::read_input(InputSink& input) {
     }
 }
 
-std::int64_t TerminalMachine::monotonic_ns() {
-    return linux_system::monotonic_ns();
-}
-
-LocalDateTime TerminalMachine::local_time() {
-    return linux_system::local_time();
-}
-
-bool TerminalMachine::set_time_of_day(const TimeOfDay& time) {
-    return linux_system::set_time_of_day(time);
-}
-
-bool TerminalMachine::set_date(const CalendarDate& date) {
-    return linux_system::set_date(date);
-}
-
 void TerminalMachine::beep() {
     ::beep();
 }
 
 void TerminalMachine::show_pointer(bool) {
     // The terminal draws its own pointer, or none.
-}
-
-bool TerminalMachine::print(std::string_view page, std::string& failure) {
-    return linux_system::print_page(page, failure);
 }
 
 }  // namespace stundenring::terminal

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/cell_reader.h"
-#include "console/machine.h"
+#include "machines/linux/linux_machine.h"
 #include "machines/terminal/cell_picture.h"
 #include "machines/terminal/screen_image.h"
 
@@ -21,7 +21,7 @@ namespace stundenring::terminal {
 // std::runtime_error when curses cannot drive that terminal. The destructor gives the terminal
 // back as it was; SIGTERM, SIGHUP, SIGINT and a hung-up terminal make the next wait ask the
 // console to end the program, and a crash restores the terminal from its signal handler.
-class TerminalMachine final : public Machine {
+class TerminalMachine final : public LinuxMachine {
 public:
     TerminalMachine();
     ~TerminalMachine() override;
@@ -30,13 +30,8 @@ public:
 
     bool show_mode(const Framebuffer& screen) override;
     void wait(std::int64_t deadline_ns, InputSink& input) override;
-    std::int64_t monotonic_ns() override;
-    LocalDateTime local_time() override;
-    bool set_time_of_day(const TimeOfDay& time) override;
-    bool set_date(const CalendarDate& date) override;
     void beep() override;
     void show_pointer(bool visible) override;
-    bool print(std::string_view page, std::string& failure) override;
 
 private:
     void present();

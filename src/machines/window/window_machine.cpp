@@ -10,8 +10,6 @@
 #include <string>
 
 #include "console/cp437.h"
-#include "machines/linux/printer.h"
-#include "machines/linux/system_clock.h"
 #include "machines/window/desktop.h"
 #include "machines/window/key_table.h"
 
@@ -272,32 +270,12 @@ void WindowMachine::toggle_full_screen() {
     redraw_ = true;
 }
 
-std::int64_t WindowMachine::monotonic_ns() {
-    return linux_system::monotonic_ns();
-}
-
-LocalDateTime WindowMachine::local_time() {
-    return linux_system::local_time();
-}
-
-bool WindowMachine::set_time_of_day(const TimeOfDay& time) {
-    return linux_system::set_time_of_day(time);
-}
-
-bool WindowMachine::set_date(const CalendarDate& date) {
-    return linux_system::set_date(date);
-}
-
 void WindowMachine::beep() {
     beeper_.beep();
 }
 
 void WindowMachine::show_pointer(bool visible) {
     SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
-}
-
-bool WindowMachine::print(std::string_view page, std::string& failure) {
-    return linux_system::print_page(page, failure);
 }
 
 }  // namespace stundenring::window

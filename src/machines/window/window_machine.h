@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/machine.h"
+#include "machines/linux/linux_machine.h"
 #include "machines/window/beeper.h"
 #include "machines/window/picture.h"
 
@@ -19,7 +19,7 @@ namespace stundenring::window {
 // Opens the window; only one may exist at a time. Throws std::runtime_error when no display
 // answers or no renderer works. The close button, SIGTERM and SIGINT (which SDL turns into a
 // quit) end the program with status 0.
-class WindowMachine final : public Machine {
+class WindowMachine final : public LinuxMachine {
 public:
     WindowMachine();
     ~WindowMachine() override;
@@ -28,13 +28,8 @@ public:
 
     bool show_mode(const Framebuffer& screen) override;
     void wait(std::int64_t deadline_ns, InputSink& input) override;
-    std::int64_t monotonic_ns() override;
-    LocalDateTime local_time() override;
-    bool set_time_of_day(const TimeOfDay& time) override;
-    bool set_date(const CalendarDate& date) override;
     void beep() override;
     void show_pointer(bool visible) override;
-    bool print(std::string_view page, std::string& failure) override;
 
 private:
     void release();
