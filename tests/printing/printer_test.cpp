@@ -109,6 +109,18 @@ TEST(PrinterTest, WithoutAServerTheBoxSaysSoAndTheMenuGoesOn) {
     EXPECT_EQ(program.machine.text(62, 23, 16), "Menue?=LEERTASTE");
 }
 
+TEST(PrinterTest, OddServerAndPrinterSettingsReachNoShell) {
+    const fs::path marker =
+        fs::temp_directory_path() / ("stundenring-marker-" + std::to_string(getpid()));
+    const std::string touch = "touch " + marker.string();
+    const ScopedEnv server("CUPS_SERVER", "$(" + touch + ");`" + touch + "`|" + touch);
+    const ScopedEnv printer("PRINTER", "a b;" + touch + "&&\n'\"");
+    std::string failure;
+    EXPECT_FALSE(linux_system::print_page("page\n", failure));
+    EXPECT_FALSE(failure.empty());
+    EXPECT_FALSE(fs::exists(marker));
+}
+
 // An lp of our own on the PATH, that misbehaves as told.
 class FakeLpTest : public ::testing::Test {
 protected:
