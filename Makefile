@@ -2,8 +2,11 @@
 BUILD_DIR ?= build
 ASAN_BUILD_DIR ?= build-asan
 JOBS ?= $(shell nproc)
+FUZZ_BUILD_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 30
+BENCH_BUILD_DIR ?= build-bench
 
-.PHONY: run test setup build build-asan package screenshots clean
+.PHONY: run test setup build build-asan package screenshots fuzz soak bench clean
 
 run: build
 	./$(BUILD_DIR)/stundenring
@@ -34,5 +37,23 @@ screenshots: build
 	cmake --build $(BUILD_DIR) --target screenshots
 	./scripts/screenshots $(BUILD_DIR)
 
+# Every fuzz target under libFuzzer for FUZZ_SECONDS each, in a clang build of its own.
+fuzz: setup
+	cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -C tests/fuzz/fuzz_build.cmake
+	cmake --build $(FUZZ_BUILD_DIR) --target fuzzers -j $(JOBS)
+	./tests/fuzz/run_fuzzers $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
+
+# A million passes of the overview and ten thousand round trips through the screens.
+soak: build
+	./$(BUILD_DIR)/tests/soak/stundenring_soak
+
+# The benchmark suite in a Release build of its own; one table, also in build/bench/results.md.
+bench: setup
+	./scripts/setup-bench
+	cmake -S . -B $(BENCH_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DSTUNDENRING_BENCH=ON \
+	  -DBUILD_TESTING=OFF
+	cmake --build $(BENCH_BUILD_DIR) -j $(JOBS)
+	python3 bench/run_bench.py --build-dir $(BENCH_BUILD_DIR) --out $(BUILD_DIR)/bench/results.md
+
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(FUZZ_BUILD_DIR)

@@ -146,6 +146,7 @@ private:
     bool insert_toggle_ = false;
     std::uint64_t scroll_count_ = 0;
     bool pixels_changed_ = false;
+    bool waited_since_poll_ = false;  // a pause, a read or a frame since the last poll_key
     std::int64_t tick_origin_ns_;
 };
 

@@ -6,8 +6,12 @@ namespace stundenring {
 
 namespace {
 
-// The idle time one poll hands back: short enough that a spinning loop still reacts at once.
-constexpr std::int64_t poll_idle_ns = 1'000'000;
+// The idle time a poll hands back in a loop that does nothing but poll (the menu's); input
+// wakes it at once. Longer than a display frame, so that the machine shows a change before it
+// sleeps, and long enough that such a loop wakes only 25 times a second: a wake costs a
+// terminal about 60 us and a window about 110 us of a core, nearly all of it the kernel's and
+// SDL's.
+constexpr std::int64_t poll_idle_ns = 40'000'000;
 // A blocking read sleeps this long at a time; input wakes it at once.
 constexpr std::int64_t key_wait_ns = 1'000'000'000;
 constexpr std::int64_t frame_ns = 1'000'000'000 / 60;
@@ -42,6 +46,7 @@ void Console::end_request(int exit_status) {
 
 void Console::idle_until(std::int64_t deadline_ns) {
     machine_.wait(deadline_ns, *this);
+    waited_since_poll_ = true;
     if (end_status_) throw ProgramEnd{*end_status_};
 }
 
@@ -58,7 +63,11 @@ void Console::present_frame() {
 }
 
 std::string Console::poll_key() {
-    idle_until(machine_.monotonic_ns() + poll_idle_ns);
+    // A key typed meanwhile is taken at once. A loop that waited since its last poll (the main
+    // cycle pauses) only takes what has arrived, so that it reads the clock when it would have.
+    if (keyboard_.empty())
+        idle_until(machine_.monotonic_ns() + (waited_since_poll_ ? 0 : poll_idle_ns));
+    waited_since_poll_ = false;
     if (keyboard_.empty()) return {};
     const Key key = keyboard_.front();
     keyboard_.pop_front();

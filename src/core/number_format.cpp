@@ -2,9 +2,11 @@
 #include "core/number_format.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <system_error>
 
@@ -19,6 +21,19 @@ constexpr int exact_precision = 780;
 // Past this many fraction digits the added 10^-(digits+1) is far below any double.
 constexpr int fraction_digit_cap = 400;
 
+// Enough digits after the first to print this double's exact expansion: m * 2^e with m odd
+// has no more significant digits than m * 5^-e (e < 0) or than the integer itself (e >= 0).
+// Asking for all 780 whatever the value cost about 1.8 us a number.
+int exact_digits(double magnitude) {
+    int exponent = 0;
+    const double fraction = std::frexp(magnitude, &exponent);
+    const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+    const int e = exponent - 53 + std::countr_zero(mantissa);
+    // log10(5) < 0.7 and log10(2) < 0.31; an m below 2^53 has at most 16 digits.
+    const int bound = e < 0 ? 16 + (-e * 7 + 9) / 10 : exponent * 31 / 100 + 1;
+    return std::min(bound, exact_precision);
+}
+
 // A positive finite magnitude as 0.digits × 10^k, digits without leading or trailing zeros.
 struct Decimal {
     std::string digits;
@@ -28,7 +43,7 @@ struct Decimal {
 Decimal round_to_significant(double magnitude) {
     char buffer[exact_precision + 32];
     const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
-                                            std::chars_format::scientific, exact_precision);
+                                            std::chars_format::scientific, exact_digits(magnitude));
     Decimal result;
     if (error != std::errc()) {
         result.digits.assign(1, '0');

@@ -118,7 +118,8 @@ TEST(MainScreenTest, KeysOtherThanTheSpaceBarHaveNoEffect) {
 TEST(MainScreenTest, AfterBreakThePassesRunWithoutTheirPause) {
     VirtualProgram program(at(7, 5, 0));
     program.machine.request_break();
-    program.run_for_ns(30'000'000);  // 30 ms: the key poll's idle time is all that is left
+    // 22 passes of 40 ms: the key poll's idle time is all that is left
+    program.run_for_ns(22 * 40'000'000 + 10'000'000);
     EXPECT_EQ(city_row(program, 21), "Denver.............. 23.05");
     EXPECT_GT(program.state().city_index, 0);
 }

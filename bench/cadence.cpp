@@ -1,0 +1,177 @@
+// The main cycle's beat on the real timer, beside the kernel's own wake-up latency.
+// Prints one JSON object for the bench's report.
+#include <poll.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "console/console.h"
+#include "core/app_state.h"
+#include "core/main_screen.h"
+#include "machines/linux/system_clock.h"
+#include "real_timer_machine.h"
+
+namespace {
+
+using namespace stundenring;
+
+constexpr std::int64_t pass_ticks = 3;
+
+// Nearest rank: the smallest value with at least `fraction` of the values at or below it.
+double percentile(std::vector<double> values, double fraction) {
+    if (values.empty()) return NAN;
+    std::sort(values.begin(), values.end());
+    const auto rank = static_cast<std::size_t>(std::ceil(fraction * values.size()));
+    return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
+}
+
+double mean(const std::vector<double>& values) {
+    double sum = 0;
+    for (const double v : values)
+        sum += v;
+    return values.empty() ? NAN : sum / values.size();
+}
+
+double max_of(const std::vector<double>& values) {
+    return values.empty() ? NAN : *std::max_element(values.begin(), values.end());
+}
+
+void print_spread(const char* name, const std::vector<double>& values_us) {
+    std::printf("\"%s\": {\"n\": %zu, \"p50_us\": %.1f, \"p99_us\": %.1f, \"max_us\": %.1f}", name,
+                values_us.size(), percentile(values_us, 0.5), percentile(values_us, 0.99),
+                max_of(values_us));
+}
+
+// How late the kernel wakes a sleeper whose deadline is sleep_ns away, `samples` times.
+template <typename Sleep>
+std::vector<double> wake_latencies_us(int samples, std::int64_t sleep_ns, Sleep sleep_until) {
+    std::vector<double> late_us;
+    late_us.reserve(samples);
+    for (int i = 0; i < samples; ++i) {
+        const std::int64_t deadline_ns = linux_system::monotonic_ns() + sleep_ns;
+        sleep_until(deadline_ns);
+        late_us.push_back((linux_system::monotonic_ns() - deadline_ns) / 1e3);
+    }
+    return late_us;
+}
+
+timespec to_timespec(std::int64_t ns) {
+    return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+}
+
+// Both sleeps side by side on two threads, so that they see the same moments of the machine.
+int latency(int samples, std::int64_t sleep_ns) {
+    std::vector<double> nanosleep_late, ppoll_late;
+    std::thread nanosleeper([&] {
+        nanosleep_late = wake_latencies_us(samples, sleep_ns, [](std::int64_t deadline_ns) {
+            const timespec at = to_timespec(deadline_ns);
+            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) != 0) {
+            }
+        });
+    });
+    // As the terminal machine sleeps: a relative timeout reckoned from just before the call.
+    ppoll_late = wake_latencies_us(samples, sleep_ns, [](std::int64_t deadline_ns) {
+        const std::int64_t remaining_ns = deadline_ns - linux_system::monotonic_ns();
+        const timespec timeout = to_timespec(std::max<std::int64_t>(remaining_ns, 0));
+        ppoll(nullptr, 0, &timeout, nullptr);
+    });
+    nanosleeper.join();
+    std::printf("{\"sleep_ms\": %.3f, ", sleep_ns / 1e6);
+    print_spread("clock_nanosleep", nanosleep_late);
+    std::printf(", ");
+    print_spread("ppoll", ppoll_late);
+    // A pass period is the gap between two wake-ups, so its deviation from three ticks is the
+    // change of the lateness from one wake-up to the next: the limit the kernel sets for it.
+    std::vector<double> ppoll_change_us;
+    for (std::size_t i = 1; i < ppoll_late.size(); ++i)
+        ppoll_change_us.push_back(std::abs(ppoll_late[i] - ppoll_late[i - 1]));
+    std::printf(", ");
+    print_spread("ppoll_period_deviation", ppoll_change_us);
+    std::printf("}\n");
+    return 0;
+}
+
+// The live overview for `periods` pass periods, then a blank takes it to the menu.
+int live(int periods) {
+    bench::RealTimerMachine machine(periods + 1);
+    Console console(machine);
+    AppState state{};
+    start_up(console);
+    main_screen_entry(state);
+    const ScreenId next = main_screen_redraw(state, console);
+    if (next != ScreenId::main_menu) return 1;
+
+    const std::vector<std::int64_t> ends = bench::pause_ends(machine);
+    const double specified_ms = pass_ticks / 18.2065 * 1e3;
+    std::vector<double> period_ms, deviation_us;
+    for (std::size_t i = 1; i < ends.size(); ++i) {
+        period_ms.push_back((ends[i] - ends[i - 1]) / 1e6);
+        deviation_us.push_back(std::abs(period_ms.back() - specified_ms) * 1e3);
+    }
+    // How late each pause ended after its deadline: the wake-up latency inside the program.
+    std::vector<double> late_us;
+    std::int64_t deadline_ns = -1;
+    for (const bench::WaitRecord& wait : machine.waits()) {
+        if (machine.is_pause(wait.deadline_ns)) deadline_ns = wait.deadline_ns;
+        if (wait.deadline_ns == deadline_ns && wait.returned_ns >= deadline_ns) {
+            late_us.push_back((wait.returned_ns - deadline_ns) / 1e3);
+            deadline_ns = -1;
+        }
+    }
+    const double mean_ms = mean(period_ms);
+    const auto over_1ms = std::count_if(deviation_us.begin(), deviation_us.end(),
+                                        [](double us) { return us >= 1000; });
+    std::printf(
+        "{\"periods\": %zu, \"periods_over_1ms\": %td, \"specified_ms\": %.4f, "
+        "\"mean_ms\": %.4f, \"mean_error_percent\": %.5f, ",
+        period_ms.size(), over_1ms, specified_ms, mean_ms,
+        (mean_ms - specified_ms) / specified_ms * 100);
+    print_spread("deviation", deviation_us);
+    std::printf(", ");
+    print_spread("pause_end_late", late_us);
+    std::printf("}\n");
+    return 0;
+}
+
+// A whole own-time run: from the redraw that shows the banner to the 130th pass that ends it.
+int own_time() {
+    bench::RealTimerMachine machine;
+    Console console(machine);
+    AppState state{};
+    start_up(console);
+    state.display_mode = 1;
+    state.entered_time.assign("12:00:00");
+    const std::int64_t start_ns = linux_system::monotonic_ns();
+    const ScreenId next = main_screen_redraw(state, console);
+    const std::int64_t end_ns = linux_system::monotonic_ns();
+    if (next != ScreenId::clock_restore) return 1;
+    const std::size_t passes = bench::pause_ends(machine).size();
+    // The first pause ends at the third tick boundary from wherever the run began, so the run
+    // lasts between 386 and 387 ticks.
+    std::printf(
+        "{\"passes\": %zu, \"length_s\": %.4f, \"shortest_s\": %.4f, \"longest_s\": %.4f}\n",
+        passes, (end_ns - start_ns) / 1e9, 386 / 18.2065, 387 / 18.2065);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string_view mode = argc > 1 ? argv[1] : "";
+    const int count = argc > 2 ? std::atoi(argv[2]) : 0;
+    const long sleep_us = argc > 3 ? std::atol(argv[3]) : 0;
+    if (mode == "latency")
+        return latency(count > 0 ? count : 1000, sleep_us > 0 ? sleep_us * 1000 : 2'000'000);
+    if (mode == "live") return live(count > 0 ? count : 130);
+    if (mode == "own_time") return own_time();
+    std::fprintf(stderr,
+                 "usage: bench_cadence latency [SAMPLES [SLEEP_US]] | live [PERIODS] | own_time\n");
+    return 2;
+}

@@ -1,0 +1,178 @@
+// Micro-benchmarks of the hot paths: a pass, the machines' frame work, the decimal formatting.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "console/cell_reader.h"
+#include "console/console.h"
+#include "core/main_screen.h"
+#include "core/number_format.h"
+#include "machines/terminal/screen_image.h"
+#include "machines/virtual/virtual_machine.h"
+#include "machines/window/window_machine.h"
+#include "screens/frame.h"
+#include "support/virtual_program.h"
+
+namespace {
+
+using namespace stundenring;
+
+// Passes run in one lockstep step, so that handing the step to the program thread is a
+// negligible share of a pass.
+constexpr int passes_per_step = 1000;
+
+// One pass of the live overview on the virtual machine: the poll, the clock text, the header
+// time and one city row. Timed in wall time because the program runs on its own thread.
+void main_cycle_pass(benchmark::State& state) {
+    testing::VirtualProgram run(testing::default_start, ScreenId::start_up);
+    int passes = 1;
+    run.run_passes(passes);  // the frame is drawn: only passes from here on
+    for (auto _ : state) {
+        passes += passes_per_step;
+        run.run_passes(passes);
+    }
+    if (run.exit_status()) state.SkipWithError("the program ended");
+    state.SetItemsProcessed(state.iterations() * passes_per_step);
+    state.counters["us_per_pass"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * passes_per_step,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(main_cycle_pass)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// One turn of the menu loop on the virtual machine: the header time printed again, one key poll.
+void menu_loop_turn(benchmark::State& state) {
+    testing::VirtualProgram run(testing::default_start, ScreenId::start_up);
+    run.run_passes(1);
+    run.machine.type_key(' ');
+    run.run_for_ns(100'000'000);  // in the menu now
+    // Each poll idles 40 ms of virtual time: a step of 40 s is 1000 turns.
+    constexpr int turns_per_step = 1000;
+    for (auto _ : state)
+        run.run_for_ns(turns_per_step * 40'000'000LL);
+    if (run.exit_status()) state.SkipWithError("the program ended");
+    state.counters["us_per_turn"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * turns_per_step,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(menu_loop_turn)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The overview as the live cycle leaves it, and the same screen with one city row reprinted
+// with another minute: the two pictures a steady terminal alternates between.
+struct TwoOverviews {
+    Framebuffer before;
+    Framebuffer after;
+    int changed_row = 8;
+};
+
+TwoOverviews two_overviews() {
+    testing::VirtualProgram run(testing::default_start, ScreenId::start_up);
+    run.run_passes(23);  // every city row printed once
+    TwoOverviews pictures;
+    pictures.before = run.machine.screen();
+    run.stop();
+    VirtualMachine scratch;
+    Console console(scratch);
+    console.set_screen_mode(0x10);
+    console.set_color(7);
+    // The pixels of the changed row come from printing it anew on a screen of the same mode.
+    console.print_at(2, pictures.changed_row, {"Berlin..............  14.08"}, LineEnd::yes);
+    pictures.after = pictures.before;
+    const std::size_t band = static_cast<std::size_t>(Framebuffer::width) * 14;
+    const std::size_t at = band * (pictures.changed_row - 1);
+    std::memcpy(pictures.after.pixels.data() + at, console.screen().pixels.data() + at, band);
+    pictures.after.generation = pictures.before.generation + 1;
+    return pictures;
+}
+
+// The terminal machine's diff: every row compared, the cells of the one changed row read again.
+void terminal_diff_one_row(benchmark::State& state) {
+    TwoOverviews pictures = two_overviews();
+    const CellReader reader;
+    terminal::ScreenImage image;
+    image.update(pictures.before, reader);
+    Framebuffer* frames[2] = {&pictures.after, &pictures.before};
+    std::uint64_t generation = pictures.after.generation;
+    int next = 0;
+    for (auto _ : state) {
+        Framebuffer& frame = *frames[next];
+        frame.generation = ++generation;
+        benchmark::DoNotOptimize(image.update(frame, reader));
+        next ^= 1;
+    }
+}
+BENCHMARK(terminal_diff_one_row)->Unit(benchmark::kMicrosecond);
+
+class NoInput final : public InputSink {
+    void key(std::uint8_t, std::uint8_t) override {}
+    void break_request() override {}
+    void mouse(int, int, bool) override {}
+    void end_request(int) override {}
+};
+
+// The window machine shows a whole new 640x350 frame: the palette conversion into the texture,
+// then the stretch to 4:3 by SDL's software renderer. On SDL's offscreen driver, so that no X
+// server takes part; an upper bound of the conversion alone.
+void window_whole_frame(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);  // SDL_VIDEODRIVER=x11 measures a real display
+    std::unique_ptr<window::WindowMachine> machine;
+    try {
+        machine = std::make_unique<window::WindowMachine>();
+    } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+        for (auto _ : state) {
+        }
+        return;
+    }
+    TwoOverviews pictures = two_overviews();
+    Framebuffer* frames[2] = {&pictures.after, &pictures.before};
+    int next = 0;
+    for (auto _ : state) {
+        // A new mode is shown at once and converted whole, whatever changed.
+        machine->show_mode(*frames[next]);
+        next ^= 1;
+    }
+}
+BENCHMARK(window_whole_frame)->Unit(benchmark::kMicrosecond);
+
+void format_decimal_hour(benchmark::State& state) {
+    double hour = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(format_decimal(hour, 0));
+        hour = hour == 23 ? 0 : hour + 1;
+    }
+}
+BENCHMARK(format_decimal_hour);
+
+void format_decimal_fraction(benchmark::State& state) {
+    double value = 7.05;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(format_decimal(value, 2));
+        benchmark::DoNotOptimize(value);
+    }
+}
+BENCHMARK(format_decimal_fraction);
+
+void number_to_text_whole(benchmark::State& state) {
+    double value = 14;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(number_to_text(value));
+        benchmark::DoNotOptimize(value);
+    }
+}
+BENCHMARK(number_to_text_whole);
+
+void number_to_text_fraction(benchmark::State& state) {
+    double value = 1.0 / 3.0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(number_to_text(value));
+        benchmark::DoNotOptimize(value);
+    }
+}
+BENCHMARK(number_to_text_fraction);
+
+}  // namespace
+
+BENCHMARK_MAIN();

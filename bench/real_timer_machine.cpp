@@ -1,0 +1,79 @@
+// The real-timer machine: the same ppoll sleep as the terminal machine, with nothing to watch.
+#include "real_timer_machine.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <ctime>
+
+#include "console/console.h"
+#include "machines/linux/system_clock.h"
+
+namespace stundenring::bench {
+
+RealTimerMachine::RealTimerMachine(int pauses_before_blank)
+    : pauses_before_blank_(pauses_before_blank) {
+    waits_.reserve(4096);  // no allocation in the middle of the run being timed
+}
+
+bool RealTimerMachine::show_mode(const Framebuffer&) {
+    return true;
+}
+
+void RealTimerMachine::wait(std::int64_t deadline_ns, InputSink& input) {
+    const std::int64_t called_ns = monotonic_ns();
+    const bool pause = is_pause(deadline_ns);
+    if (pause && deadline_ns != last_pause_deadline_ns_) {
+        last_pause_deadline_ns_ = deadline_ns;
+        ++pauses_seen_;
+    }
+    // At the key poll after the last pause, so that the pause itself is not cut short.
+    if (!pause && pauses_before_blank_ > 0 && pauses_seen_ >= pauses_before_blank_ &&
+        !blank_sent_) {
+        blank_sent_ = true;
+        input.key(' ', 0x39);
+        waits_.push_back({deadline_ns, called_ns, monotonic_ns()});
+        return;
+    }
+    const std::int64_t remaining_ns = std::max<std::int64_t>(deadline_ns - called_ns, 0);
+    const timespec timeout{static_cast<time_t>(remaining_ns / 1'000'000'000),
+                           static_cast<long>(remaining_ns % 1'000'000'000)};
+    ppoll(nullptr, 0, &timeout, nullptr);
+    waits_.push_back({deadline_ns, called_ns, monotonic_ns()});
+}
+
+std::int64_t RealTimerMachine::monotonic_ns() {
+    const std::int64_t now_ns = linux_system::monotonic_ns();
+    if (tick_origin_ns_ < 0) tick_origin_ns_ = now_ns;
+    return now_ns;
+}
+
+bool RealTimerMachine::is_pause(std::int64_t deadline_ns) const {
+    const std::int64_t since_origin_ns = deadline_ns - tick_origin_ns_;
+    return since_origin_ns > 0 && tick_start_ns(ticks_elapsed(since_origin_ns)) == since_origin_ns;
+}
+
+LocalDateTime RealTimerMachine::local_time() {
+    return linux_system::local_time();
+}
+
+bool RealTimerMachine::print(std::string_view, std::string& failure) {
+    failure.assign("no printer on the bench");
+    return false;
+}
+
+std::vector<std::int64_t> pause_ends(const RealTimerMachine& machine) {
+    std::vector<std::int64_t> ends;
+    std::int64_t deadline_ns = -1;
+    for (const WaitRecord& wait : machine.waits()) {
+        if (wait.deadline_ns == deadline_ns) {
+            ends.back() = wait.returned_ns;  // woken early: the same pause asked again
+        } else if (machine.is_pause(wait.deadline_ns)) {
+            deadline_ns = wait.deadline_ns;
+            ends.push_back(wait.returned_ns);
+        }
+    }
+    return ends;
+}
+
+}  // namespace stundenring::bench

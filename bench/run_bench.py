@@ -1,0 +1,356 @@
+#!/usr/bin/env python3
+"""Runs the whole benchmark suite and prints one table of its figures against their goals.
+
+The table is also written as Markdown, and the raw figures as JSON beside it.
+
+Usage: run_bench.py [--build-dir build-bench] [--out build/bench/results.md] [--runs 3]
+                    [--seconds 30] [--warm-up 3] [--periods 130]
+Speed goals are reported, never enforced: the exit status is 0 whatever the figures.
+"""
+
+import argparse
+import datetime
+import json
+import os
+import platform
+import statistics
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True  # no cache files in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import resources  # noqa: E402
+
+PASS_MS = 3 / 18.2065 * 1e3
+
+
+def log(text):
+    print(text, file=sys.stderr, flush=True)
+
+
+def run_json(command, timeout):
+    result = subprocess.run(command, capture_output=True, text=True, timeout=timeout,
+                            stdin=subprocess.DEVNULL)
+    if result.returncode != 0:
+        raise RuntimeError(f"{' '.join(command)}: status {result.returncode}: "
+                           f"{result.stderr.strip()[-500:]}")
+    return json.loads(result.stdout)
+
+
+# --- Formatting ----------------------------------------------------------------------------
+
+def number(value, digits=2):
+    if value is None:
+        return "–"
+    if isinstance(value, str):
+        return value
+    if value != 0 and abs(value) < 10 ** -digits:
+        return f"{value:.{digits}g}"
+    return f"{value:.{digits}f}"
+
+
+def spread(values, digits=2):
+    """Median (min–max) of the runs that gave a figure."""
+    values = [v for v in values if v is not None]
+    if not values:
+        return "–"
+    if len(values) == 1:
+        return number(values[0], digits)
+    return (f"{number(statistics.median(values), digits)} "
+            f"({number(min(values), digits)}–{number(max(values), digits)})")
+
+
+def median(values):
+    values = [v for v in values if v is not None]
+    return statistics.median(values) if values else None
+
+
+def ratio(ours, theirs):
+    if ours is None or theirs is None or theirs == 0:
+        return "–"
+    return f"{ours / theirs:.2g}×"
+
+
+def verdict(value, limit):
+    if value is None:
+        return "–"
+    return "met" if value <= limit else "**missed**"
+
+
+def table(header, rows):
+    lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
+    lines += ["| " + " | ".join(str(cell) for cell in row) + " |" for row in rows]
+    return "\n".join(lines)
+
+
+# --- The parts ---------------------------------------------------------------------------
+
+def micro_figures(build_dir):
+    data = run_json([os.path.join(build_dir, "bench", "bench_micro"), "--benchmark_format=json"],
+                    timeout=600)
+    scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
+    figures = {}
+    for entry in data["benchmarks"]:
+        name = entry["name"].split("/")[0]
+        if entry.get("error_occurred"):
+            figures[name] = {"error": entry.get("error_message", "error")}
+            continue
+        figures[name] = dict(entry)
+        figures[name]["us"] = entry["real_time"] * scale[entry["time_unit"]]
+        # Inverted rates come as seconds an item.
+        for counter in ("us_per_pass", "us_per_turn"):
+            if counter in entry:
+                figures[name][counter] = entry[counter] * 1e6
+    return figures
+
+
+def micro_table(micro):
+    def us(name, counter=None):
+        entry = micro.get(name, {})
+        if "error" in entry or not entry:
+            return None
+        return entry[counter] if counter else entry["us"]
+
+    rows = []
+    for label, value, goal_us, unit in [
+        ("one main-cycle pass's own work, virtual machine", us("main_cycle_pass", "us_per_pass"),
+         20, "µs"),
+        ("one turn of the menu loop's own work, virtual machine",
+         us("menu_loop_turn", "us_per_turn"), None, "µs"),
+        ("terminal: diff of a frame with one changed row", us("terminal_diff_one_row"), 100,
+         "µs"),
+        ("window: a whole new 640×350 frame shown (palette conversion + 4:3 stretch, "
+         "SDL offscreen)", us("window_whole_frame"), 1000, "µs"),
+        ("`format_decimal(hour, 0)`", us("format_decimal_hour"), 1, "µs"),
+        ("`format_decimal(7.05, 2)`", us("format_decimal_fraction"), 1, "µs"),
+        ("`number_to_text(14)`", us("number_to_text_whole"), 1, "µs"),
+        ("`number_to_text(1/3)`", us("number_to_text_fraction"), 1, "µs"),
+    ]:
+        rows.append([label, f"≤ {goal_us} {unit}" if goal_us else "–",
+                     f"{number(value, 3)} {unit}" if value is not None else "–",
+                     verdict(value, goal_us) if goal_us else ""])
+    return table(["Micro-benchmark (Google Benchmark, wall time)", "Goal", "Measured", ""], rows)
+
+
+def growth_table(growth):
+    rows = [[f"{g['passes']:,}".replace(",", " "), number(g["us_per_pass"], 3),
+             f"{g['heap_in_use_bytes']:,}".replace(",", " "), g["rss_kb"]] for g in growth]
+    first, last = growth[0], growth[-1]
+    steady = (last["heap_in_use_bytes"] <= first["heap_in_use_bytes"] + 1024 and
+              last["us_per_pass"] <= first["us_per_pass"] * 1.5)
+    note = ("met: neither the heap in use nor the cost of a pass grows" if steady else
+            "**missed**: the run grows")
+    return table(["Passes of one live run (virtual machine)", "µs per pass (next 10 000)",
+                  "heap in use (bytes)", "resident (kB)"], rows) + "\n\n" + note
+
+
+def cadence_table(live, own_time, latency):
+    deviation, late = live["deviation"], live["pause_end_late"]
+    mean_error = live["mean_error_percent"]
+    in_range = (own_time["shortest_s"] - 0.002 <= own_time["length_s"] <=
+                own_time["longest_s"] + 0.002)
+    ns, pp, pd = latency["clock_nanosleep"], latency["ppoll"], latency["ppoll_period_deviation"]
+    rows = [
+        ["mean pass period", f"{PASS_MS:.3f} ms ± 0.1 %",
+         f"{live['mean_ms']:.4f} ms ({mean_error:+.4f} %)",
+         "met" if abs(mean_error) <= 0.1 else "**missed**"],
+        ["\\|period − 3 ticks\\|, p50", "–", f"{deviation['p50_us']:.0f} µs", ""],
+        ["\\|period − 3 ticks\\|, p99", "< 1 ms", f"{deviation['p99_us']:.0f} µs",
+         "met" if deviation["p99_us"] < 1000 else "**missed**"],
+        ["\\|period − 3 ticks\\|, max", "–", f"{deviation['max_us']:.0f} µs", ""],
+        ["pause end after its deadline, p50 / p99 / max", "–",
+         f"{late['p50_us']:.0f} / {late['p99_us']:.0f} / {late['max_us']:.0f} µs", ""],
+        [f"whole own-time run ({own_time['passes']} passes)",
+         f"≈ 21.26 s ({own_time['shortest_s']:.2f}–{own_time['longest_s']:.2f} s: 386–387 "
+         "ticks)", f"{own_time['length_s']:.3f} s", "met" if in_range else "**missed**"],
+        [f"physical limit: wake-up latency of `clock_nanosleep`, {latency['sleep_ms']:.1f} ms "
+         "sleeps, p50 / p99 / max", "–",
+         f"{ns['p50_us']:.0f} / {ns['p99_us']:.0f} / {ns['max_us']:.0f} µs", ""],
+        ["physical limit: the same for `ppoll` (how the terminal machine sleeps)", "–",
+         f"{pp['p50_us']:.0f} / {pp['p99_us']:.0f} / {pp['max_us']:.0f} µs", ""],
+        ["physical limit of \\|period − 3 ticks\\|: change of `ppoll`'s lateness from one "
+         "wake-up to the next, p50 / p99 / max", "–",
+         f"{pd['p50_us']:.0f} / {pd['p99_us']:.0f} / {pd['max_us']:.0f} µs", ""],
+        ["periods within 1 ms of 3 ticks", "–",
+         f"{live['periods'] - live['periods_over_1ms']} of {live['periods']}", ""],
+    ]
+    return table([f"Cadence on the real timer ({live['periods']} pass periods)", "Goal",
+                  "Measured", ""], rows)
+
+
+def resource_tables(results):
+    def values(name, key):
+        return [r.get(key) for r in results[name] if "error" not in r]
+
+    def med(name, key):
+        return median(values(name, key))
+
+    def cell(name, key, digits=2):
+        return spread(values(name, key), digits)
+
+    terminal = [
+        ["CPU % of one core", "cpu_percent", 3, "overview ≤ 0.1, menu ≤ 0.5",
+         lambda: f"{verdict(med('terminal_overview', 'cpu_percent'), 0.1)}, "
+                 f"{verdict(med('terminal_menu', 'cpu_percent'), 0.5)}"],
+        ["tmux server CPU %", "server_cpu_percent", 3, "–", lambda: ""],
+        ["resident, peak (MB)", "rss_peak_mb", 2, "≤ 6",
+         lambda: verdict(max(med("terminal_overview", "rss_peak_mb") or 0,
+                             med("terminal_menu", "rss_peak_mb") or 0), 6)],
+        ["resident, steady (MB)", "rss_steady_mb", 2, "–", lambda: ""],
+        ["bytes a second to the terminal", "bytes_per_s", 0, "overview ≤ 100",
+         lambda: verdict(med("terminal_overview", "bytes_per_s"), 100)],
+        ["exec to first frame (ms)", "first_frame_ms", 1, "≤ 30",
+         lambda: verdict(med("terminal_overview", "first_frame_ms"), 30)],
+    ]
+    rows = []
+    for label, key, digits, goal, met in terminal:
+        ours = med("terminal_overview", key)
+        rows.append([label, cell("terminal_overview", key, digits),
+                     cell("terminal_menu", key, digits), cell("tty_clock", key, digits),
+                     cell("tty_clock_6", key, digits), ratio(ours, med("tty_clock", key)),
+                     ratio(ours, med("tty_clock_6", key)), goal, met()])
+    terminal_table = table(
+        ["Terminal machine, tmux 80×25", "Stundenring overview (6 rows/s)", "Stundenring menu",
+         "`tty-clock -s -c`", "`tty-clock -s -c -d 0 -a 166666666`", "overview ÷ tty-clock",
+         "overview ÷ tty-clock 6/s", "Goal", ""], rows)
+
+    window = [
+        ["CPU % of one core", "cpu_percent", 3, "overview ≤ 0.5, menu ≤ 0.5",
+         lambda: f"{verdict(med('window_overview', 'cpu_percent'), 0.5)}, "
+                 f"{verdict(med('window_menu', 'cpu_percent'), 0.5)}"],
+        ["X server (Xvfb) CPU %", "server_cpu_percent", 3, "–", lambda: ""],
+        ["resident, peak (MB)", "rss_peak_mb", 1, "≤ 40",
+         lambda: verdict(max(med("window_overview", "rss_peak_mb") or 0,
+                             med("window_menu", "rss_peak_mb") or 0), 40)],
+        ["resident, steady (MB)", "rss_steady_mb", 1, "–", lambda: ""],
+        ["exec to first frame (ms)", "first_frame_ms", 0, "≤ 100",
+         lambda: verdict(med("window_overview", "first_frame_ms"), 100)],
+    ]
+    rows = []
+    for label, key, digits, goal, met in window:
+        ours = med("window_overview", key)
+        rows.append([label, cell("window_overview", key, digits),
+                     cell("window_menu", key, digits), cell("xclock", key, digits),
+                     cell("gnome_clocks", key, digits), ratio(ours, med("xclock", key)),
+                     ratio(ours, med("gnome_clocks", key)), goal, met()])
+    window_table = table(
+        ["Window machine, Xvfb 1280×1024", "Stundenring overview", "Stundenring menu",
+         "`xclock -digital -update 1`", "GNOME Clocks, 22 world clocks",
+         "overview ÷ xclock", "overview ÷ GNOME Clocks", "Goal", ""], rows)
+    errors = [f"{name}: {r['error']}" for name, runs in results.items() for r in runs
+              if "error" in r]
+    return terminal_table, window_table, errors
+
+
+def machine_line():
+    model = "unknown processor"
+    try:
+        with open("/proc/cpuinfo") as f:
+            model = next(line.split(":", 1)[1].strip() for line in f
+                         if line.startswith("model name"))
+    except (OSError, StopIteration):
+        pass
+    return f"{os.cpu_count()} cores ({model}), Linux {platform.release()}"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build-dir", default="build-bench")
+    parser.add_argument("--out", default="build/bench/results.md")
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--seconds", type=float, default=30)
+    parser.add_argument("--warm-up", type=float, default=3)
+    parser.add_argument("--periods", type=int, default=130)
+    arguments = parser.parse_args()
+    build_dir = os.path.abspath(arguments.build_dir)
+    program = os.path.join(build_dir, "stundenring")
+    cadence = os.path.join(build_dir, "bench", "bench_cadence")
+    began = time.monotonic()
+
+    log("micro-benchmarks")
+    micro = micro_figures(build_dir)
+    log("growth over 10^6 passes")
+    growth = run_json([os.path.join(build_dir, "bench", "bench_growth")], timeout=600)
+
+    log(f"cadence: {arguments.periods} pass periods, beside the kernel's own wake-ups")
+    latency_run = subprocess.Popen([cadence, "latency", str(arguments.periods + 1), "164776"],
+                                   stdout=subprocess.PIPE, text=True)
+    live = run_json([cadence, "live", str(arguments.periods)], timeout=600)
+    latency = json.loads(latency_run.communicate(timeout=600)[0])
+
+    # The own-time run lasts 21 s and only sleeps: it runs beside the resource measurements.
+    own_time_run = subprocess.Popen([cadence, "own_time"], stdout=subprocess.PIPE, text=True)
+    cores = os.cpu_count() or 1
+    parallel = 8 if cores >= 8 else max(1, cores // 2)
+    runs, seconds = arguments.runs, arguments.seconds
+    per_round_s = (arguments.warm_up + seconds + 10) * -(-8 // parallel)
+    reduced = runs * per_round_s > 480
+    if reduced:
+        runs, seconds = 2, 20
+    log(f"resources: {runs} runs of {seconds:g} s after a {arguments.warm_up:g} s warm-up, "
+        f"{parallel} at a time")
+    results = resources.run_suite(program, runs, arguments.warm_up, seconds, parallel, log=log)
+    own_time = json.loads(own_time_run.communicate(timeout=600)[0])
+
+    terminal_table, window_table, errors = resource_tables(results)
+    stat_gap = max((abs(r["stat_cpu_percent"] - r["cpu_percent"]) for runs_ in results.values()
+                    for r in runs_ if "error" not in r), default=0)
+    took = time.monotonic() - began
+    today = datetime.date.today().isoformat()
+    method = (
+        f"{runs} runs of {seconds:g} s each after a {arguments.warm_up:g} s warm-up; median "
+        "(min–max). The warm-up begins when the steady screen shows: for our overview after "
+        "the intro and the first round of its 22 rows (5.2 s), for the menu when the blank "
+        f"that opens it is typed (2 s). Up to {parallel} programs were measured at a time, "
+        "each in a tmux server or on an Xvfb display of its own, started 1 s apart."
+        + (" Reduced from 3 runs of 30 s to keep the suite short on this machine."
+           if reduced else ""))
+    notes = [
+        f"Measured {today} on {machine_line()}; the suite took {took / 60:.1f} min.",
+        "Reproduce: `make bench` (sets up the peers with `scripts/setup-bench`, builds in "
+        "Release in `build-bench/`, runs `bench/run_bench.py`, writes "
+        "`build/bench/results.md`).",
+        "",
+        cadence_table(live, own_time, latency),
+        "",
+        "Cadence: the main cycle of the live overview on a machine with the real monotonic clock "
+        "and the terminal machine's `ppoll` sleep, its screen kept only in memory. The sleeps "
+        "of the physical limit ran beside it, at the same moments.",
+        "",
+        terminal_table,
+        "",
+        window_table,
+        "",
+        f"Resources: {method} CPU is the process's own CPU clock (ns); `/proc/PID/stat`'s "
+        f"utime+stime, read in 10 ms ticks at both ends, agree within them (largest gap "
+        f"{stat_gap:.3f} % of a core). "
+        "Resident memory is VmHWM (peak) and the median of VmRSS sampled every second "
+        "(steady). Bytes are counted by a pty recorder between the program and tmux. The "
+        "first frame is, in a terminal, the end of the first burst of output (writes less than "
+        "10 ms apart) after exec; on X, the moment a mapped top-level window first shows two "
+        "colours or more, polled every 2 ms through Xlib. Every program runs without the right "
+        "to set the clock; GNOME Clocks runs under `dbus-run-session` with a private dconf "
+        "database holding our 22 places as world clocks, its own process measured.",
+        "",
+        micro_table(micro),
+        "",
+        growth_table(growth),
+    ]
+    if errors:
+        notes += ["", "Runs that gave no figures: " + "; ".join(errors)]
+    text = "\n".join(notes) + "\n"
+    print(text)
+    os.makedirs(os.path.dirname(os.path.abspath(arguments.out)), exist_ok=True)
+    with open(arguments.out, "w") as f:
+        f.write(text)
+    with open(os.path.splitext(arguments.out)[0] + ".json", "w") as f:
+        json.dump({"date": today, "machine": machine_line(), "cadence": live,
+                   "own_time": own_time, "latency": latency, "micro": micro, "growth": growth,
+                   "resources": results}, f, indent=1, default=str)
+    log(f"written to {arguments.out}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
