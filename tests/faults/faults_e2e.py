@@ -1,0 +1,364 @@
+#!/usr/bin/env python3
+"""Faults end to end: the real program in a private tmux server under signals, a closed
+terminal, a hanging printer, floods of keys, a long paste, resizes and hostile bytes.
+
+Usage: faults_e2e.py PROGRAM CASE; CASE is one of the names in CASES. It builds on the
+helpers of tests/terminal/tmux_e2e.py, and like those the program never has the right to set
+the clock.
+"""
+
+import os
+import shlex
+import signal
+import sys
+import tempfile
+import time
+
+# The terminal tests' helpers, imported without leaving compiled files in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "terminal"))
+import tmux_e2e as e2e  # noqa: E402
+from tmux_e2e import Failure, expect, text, wait_for  # noqa: E402
+
+HINT_LIVE, HINT_MENU, HINT_INPUT = "Menue?=LEERTASTE", "Bitte auswählen!", "******=*********"
+LINE_CAPACITY = 255
+
+
+class FaultTmux(e2e.Tmux):
+    """The terminal tests' tmux server, with the program's environment and its shell's
+    answer to a hang-up under the test's control."""
+
+    def start_program(self, program, columns=80, rows=25, environment=None,
+                      shell_survives_hangup=False):
+        d = shlex.quote(self.directory)
+        variables = {"TERM": "xterm-256color", "LC_ALL": "C", "LSAN_OPTIONS": e2e.LEAK_OPTIONS}
+        variables.update(environment or {})
+        assignments = " ".join(f"{k}={shlex.quote(v)}" for k, v in variables.items())
+        command = " ".join(shlex.quote(a) for a in e2e.DROP_CLOCK_RIGHT + [program])
+        # A shell that outlives the hang-up can note the exit status; the program then learns
+        # of the hang-up from the terminal alone, as no SIGHUP reaches it.
+        trap = "trap 'echo hangup > shell' HUP" if shell_survives_hangup else ""
+        after = ("exit 0" if shell_survives_hangup
+                 else "stty -g > after\nstty -a > modes\nexec sleep 120")
+        script = f"""cd {d}
+ulimit -c 0
+stty -g > before
+{trap}
+env {assignments} {command} 2> stderr
+echo $? > status.new && mv status.new status
+{after}
+"""
+        path = os.path.join(self.directory, "run.sh")
+        with open(path, "w") as f:
+            f.write(script)
+        self.run("new-session", "-d", "-s", "e2e", "-x", str(columns), "-y", str(rows),
+                 "sh " + shlex.quote(path))
+
+    def capture_output(self, name="output.raw"):
+        """Everything the program writes to the terminal from now on, byte for byte."""
+        path = os.path.join(self.directory, name)
+        self.run("pipe-pane", "-o", "-t", "e2e", "cat >> " + shlex.quote(path))
+        return path
+
+    def keys(self, *keys):
+        self.run("send-keys", "-t", "e2e", *keys)
+
+    def literal(self, characters):
+        self.run("send-keys", "-t", "e2e", "-l", "--", characters)
+
+    def hex_bytes(self, data):
+        self.run("send-keys", "-t", "e2e", "-H", *(f"{b:02x}" for b in data))
+
+
+def grid(tmux):
+    return tmux.screen(80, 25)
+
+
+def hint(tmux):
+    return text(grid(tmux), 62, 23, 16)
+
+
+def wait_for_hint(tmux, wanted, timeout_s=20):
+    wait_for(f"the hint {wanted!r} (last {hint(tmux)!r})", lambda: hint(tmux) == wanted, timeout_s)
+
+
+def still_running(tmux):
+    expect(tmux.file("status") is None, f"the program ended with status {tmux.file('status')}")
+
+
+def start_overview(tmux, program, capture=False, **options):
+    """Starts the program and waits for the overview; with `capture`, returns the path of the
+    file that gets all the program writes."""
+    tmux.start_program(program, **options)
+    output = tmux.capture_output() if capture else None
+    wait_for_hint(tmux, HINT_LIVE)
+    return output
+
+
+def open_date_prompt(tmux):
+    tmux.literal(" ")
+    wait_for_hint(tmux, HINT_MENU)
+    tmux.literal("3")
+    wait_for("the date prompt", lambda: "NEUES DATUM >>>" in text(grid(tmux), 1, 14, 80), 20)
+
+
+def leave_date_prompt(tmux):
+    """Esc empties the line, two Returns keep date and time; the overview comes back."""
+    tmux.keys("Escape")
+    time.sleep(0.2)
+    tmux.keys("Enter")
+    time.sleep(0.2)
+    tmux.keys("Enter")
+    wait_for_hint(tmux, HINT_LIVE)
+
+
+def process_gone(pid):
+    """Ended: no longer there, or a zombie that nobody has reaped yet."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except OSError:
+        return True
+
+
+# --- Signals and a closed terminal ----------------------------------------------------------
+
+def signal_case(signal_number, statuses, quiet):
+    def case(tmux, program):
+        status = e2e.restores_after(tmux, program, signal_number)
+        expect(status in statuses, f"exit status {status} after signal {signal_number}")
+        if quiet:
+            expect(tmux.file("stderr") == "", f"stderr: {tmux.file('stderr')!r}")
+    return case
+
+
+def closed_terminal_case(shell_survives_hangup):
+    def case(tmux, program):
+        start_overview(tmux, program, shell_survives_hangup=shell_survives_hangup)
+        pid = wait_for("the program's process", tmux.program_pid, 5)
+        tmux.kill()  # the server goes, and the pane's terminal with it
+        wait_for("the program to end after its terminal closed", lambda: process_gone(pid), 10)
+        if shell_survives_hangup:
+            status = int(wait_for("the exit status", lambda: tmux.file("status"), 10))
+            expect(status == 128 + signal.SIGHUP, f"exit status {status} for a closed terminal")
+    return case
+
+
+# --- The printer ----------------------------------------------------------------------------
+
+def fake_lp(directory, script):
+    bin_directory = os.path.join(directory, "bin")
+    os.makedirs(bin_directory, exist_ok=True)
+    path = os.path.join(bin_directory, "lp")
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\n" + script + "\n")
+    os.chmod(path, 0o755)
+    return {"PATH": bin_directory + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin")}
+
+
+def box_shows(tmux, wanted):
+    return any(wanted in text(grid(tmux), 1, row, 80) for row in range(1, 26))
+
+
+def case_hanging_printer(tmux, program):
+    start_overview(tmux, program, environment=fake_lp(tmux.directory, "exec sleep 60"))
+    tmux.literal(" ")
+    wait_for_hint(tmux, HINT_MENU)
+    started = time.monotonic()
+    tmux.literal("4")
+    wait_for("the printer's box", lambda: box_shows(tmux, "lp antwortet nicht"), 20)
+    print(f"the box came after {time.monotonic() - started:.1f} s")
+    expect(box_shows(tmux, "Drucker nicht bereit"), "the box says the printer is not ready")
+    tmux.keys("Enter")
+    wait_for("the box to close", lambda: not box_shows(tmux, "Drucker nicht bereit"), 10)
+    expect(hint(tmux) == HINT_MENU, f"the menu after the box: {hint(tmux)!r}")
+    tmux.literal("1")
+    wait_for_hint(tmux, HINT_LIVE)
+    still_running(tmux)
+
+
+# --- Floods ---------------------------------------------------------------------------------
+
+def flood(tmux, seconds, keys_per_second, characters="abcdefghijklmnopqrstuvwxyz"):
+    """Sends letters at the rate for the time, in bursts of 50; returns the rate reached."""
+    burst = 50
+    started = time.monotonic()
+    sent = 0
+    while time.monotonic() - started < seconds:
+        due = started + sent / keys_per_second
+        if time.monotonic() < due:
+            time.sleep(due - time.monotonic())
+        chunk = "".join(characters[(sent + i) % len(characters)] for i in range(burst))
+        tmux.literal(chunk)
+        sent += burst
+    return sent / (time.monotonic() - started)
+
+
+def case_flood_overview(tmux, program):
+    start_overview(tmux, program)
+    clock_before = text(grid(tmux), 70, 1, 8)
+    rate = flood(tmux, 10, 1000)
+    print(f"sent {rate:.0f} keys a second for 10 s")
+    still_running(tmux)
+    expect(text(grid(tmux), 70, 1, 8) != clock_before, "the header clock went on")
+    # The overview takes one key a pass, and a key that finds the keyboard buffer full is
+    # dropped with a beep, as on the PC: Space is pressed again until the buffer has room.
+    started = time.monotonic()
+    while hint(tmux) != HINT_MENU:
+        expect(time.monotonic() - started < 40, f"no menu after the flood: {hint(tmux)!r}")
+        tmux.literal(" ")
+        time.sleep(1)
+    print(f"the menu came {time.monotonic() - started:.1f} s after the flood")
+    tmux.literal("1")
+    wait_for_hint(tmux, HINT_LIVE)
+
+
+def line_cells(tmux, characters):
+    """How many cells of the date line, from column 56 of row 14 on, hold those characters."""
+    g = grid(tmux)
+    shown = text(g, 56, 14, 25) + "".join(text(g, 1, row, 80) for row in range(15, 19))
+    return sum(1 for c in shown if c in characters)
+
+
+def case_flood_prompt(tmux, program):
+    output = start_overview(tmux, program, capture=True)
+    open_date_prompt(tmux)
+    rate = flood(tmux, 10, 1000, "KLMNOPQRST")
+    print(f"sent {rate:.0f} keys a second for 10 s")
+    wait_for("a full line", lambda: line_cells(tmux, "KLMNOPQRST") == LINE_CAPACITY, 10)
+    still_running(tmux)
+    with open(output, "rb") as f:
+        expect(b"\x07" in f.read(), "a full line beeps")
+    leave_date_prompt(tmux)
+
+
+def case_paste(tmux, program):
+    output = start_overview(tmux, program, capture=True)
+    open_date_prompt(tmux)
+    pasted = "KLMNOPQRST" * 1000
+    path = os.path.join(tmux.directory, "paste.txt")
+    with open(path, "w") as f:
+        f.write(pasted)
+    tmux.run("load-buffer", "-b", "paste", path)
+    started = time.monotonic()
+    tmux.run("paste-buffer", "-b", "paste", "-t", "e2e")
+    wait_for("the pasted line", lambda: line_cells(tmux, "KLMNOPQRST") == LINE_CAPACITY, 20)
+    print(f"{len(pasted)} characters pasted; the line was full after "
+          f"{time.monotonic() - started:.1f} s")
+    time.sleep(1)
+    expect(line_cells(tmux, "KLMNOPQRST") == LINE_CAPACITY, "the line stays at 255")
+    still_running(tmux)
+    with open(output, "rb") as f:
+        expect(b"\x07" in f.read(), "the paste beeps once the line is full")
+    leave_date_prompt(tmux)
+
+
+def case_resize_storm(tmux, program):
+    start_overview(tmux, program)
+    sizes = [(60, 20), (100, 30), (1, 1), (81, 26), (20, 5), (300, 100), (79, 24), (80, 25)]
+    started = time.monotonic()
+    for i in range(100):
+        columns, rows = sizes[i % len(sizes)]
+        tmux.run("resize-window", "-t", "e2e", "-x", str(columns), "-y", str(rows))
+        time.sleep(max(0.0, started + (i + 1) * 0.1 - time.monotonic()))
+    print(f"100 resizes in {time.monotonic() - started:.1f} s")
+    still_running(tmux)
+    start = e2e.clock_away_from_minute_end()
+    tmux.run("resize-window", "-t", "e2e", "-x", "80", "-y", "25")
+
+    # Rows printed before `start` may show an older minute: wait until each is printed anew.
+    last = {}
+
+    def whole_overview():
+        g = e2e.overview_complete(tmux)
+        try:
+            e2e.check_overview(g, start)
+        except Failure as failure:
+            last["failure"] = f"{failure}\n{e2e.show(g)}"
+            return None
+        return g
+    try:
+        wait_for("the whole overview after 100 resizes", whole_overview, 30)
+    except Failure as failure:
+        raise Failure(f"{failure}: {last.get('failure', '')}")
+    still_running(tmux)
+
+
+# --- Hostile bytes --------------------------------------------------------------------------
+
+# Typed into a prompt, and written by lp as its complaint: none may reach the terminal as sent.
+TYPED = [
+    b"\x1b]0;XYZZY\x07",       # set the window title
+    b"\x1b[5i",                # printer on
+    b"\x1bP+q544e\x1b\\",      # a terminfo query
+    b"\x1bc",                  # reset the terminal
+    b"\xc2\x9b31m",            # CSI as one UTF-8 C1 character
+    b"\x9b31m",                # CSI as one raw byte
+    b"\x05\x0e\x0f",           # answerback, shift out and in
+]
+LP_COMPLAINT = "\\033]0;QWERT\\007\\033[5i\\302\\233lp: kaputt\\n"
+NEVER_SENT = [b"\x1b]", b"\x1b[5i", b"\x1bP", b"\x1bc", b"\xc2\x9b", b"\xc2\x90", b"\xc2\x9d",
+              b"\x05", b"\x0e", b"\x0f"]
+
+
+def case_control_bytes(tmux, program):
+    environment = fake_lp(tmux.directory, f"printf '{LP_COMPLAINT}' >&2; exit 1")
+    output = start_overview(tmux, program, capture=True, environment=environment)
+    tmux.literal(" ")
+    wait_for_hint(tmux, HINT_MENU)
+    tmux.literal("4")
+    wait_for("the printer's box", lambda: box_shows(tmux, "lp: kaputt"), 20)
+    tmux.keys("Enter")
+    wait_for("the box to close", lambda: not box_shows(tmux, "lp: kaputt"), 10)
+    tmux.literal("3")
+    wait_for("the date prompt", lambda: "NEUES DATUM >>>" in text(grid(tmux), 1, 14, 80), 20)
+    for sequence in TYPED:
+        tmux.hex_bytes(sequence)
+        time.sleep(0.1)
+    tmux.literal("ok")
+    wait_for("the line to show what was typed last", lambda: "ok" in text(grid(tmux), 56, 14, 25),
+             10)
+    still_running(tmux)
+    leave_date_prompt(tmux)
+    with open(output, "rb") as f:
+        written = f.read()
+    expect(b"kaputt" in written and b"ok" in written, "the capture holds what was shown")
+    for sequence in NEVER_SENT:
+        at = written.find(sequence)
+        expect(at < 0, f"{sequence!r} reached the terminal: {written[max(0, at - 40):at + 40]!r}")
+
+
+CASES = {
+    "sighup": signal_case(signal.SIGHUP, {128 + signal.SIGHUP}, quiet=True),
+    "sigint": signal_case(signal.SIGINT, {128 + signal.SIGINT}, quiet=True),
+    "sigabrt": signal_case(signal.SIGABRT, {128 + signal.SIGABRT}, quiet=False),
+    "closed_terminal": closed_terminal_case(shell_survives_hangup=False),
+    "closed_terminal_no_signal": closed_terminal_case(shell_survives_hangup=True),
+    "hanging_printer": case_hanging_printer,
+    "flood_overview": case_flood_overview,
+    "flood_prompt": case_flood_prompt,
+    "paste": case_paste,
+    "resize_storm": case_resize_storm,
+    "control_bytes": case_control_bytes,
+}
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
+        sys.exit(__doc__ + "\nCases: " + " ".join(CASES))
+    program, case = os.path.abspath(sys.argv[1]), sys.argv[2]
+    with tempfile.TemporaryDirectory(prefix="stundenring-faults-") as directory:
+        tmux = FaultTmux(directory)
+        try:
+            CASES[case](tmux, program)
+        except Failure as failure:
+            print(f"FAIL {case}: {failure}")
+            return 1
+        finally:
+            tmux.kill()
+    print(f"ok {case}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

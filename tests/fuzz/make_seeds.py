@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+"""Writes the fuzz targets' seed inputs into corpus/TARGET/: the documented examples, and the
+flows through the screens. The byte layouts are those that the *_fuzz.cpp files read."""
+
+import os
+import struct
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
+
+
+def put(target, name, data):
+    directory = os.path.join(ROOT, target)
+    os.makedirs(directory, exist_ok=True)
+    if isinstance(data, str):
+        data = data.encode("latin-1")
+    with open(os.path.join(directory, name), "wb") as f:
+        f.write(data)
+
+
+# --- Texts read as they are -----------------------------------------------------------------
+
+CLOCK_TEXTS = [
+    "18:30:00", "18:30", "9:30", "12:3", "18.30", "25:00", "24.12.95", "24.12.1995", "1.1.2000",
+    "12/24/95", "24.12.79", "29.02.1996", "29.02.1995", "24.12.195", "12", " 5", "5:", ":3", "ab",
+    "", "23:59:59,99", "31.12.2099", "01.01.1980", "1830", "12:30:15,505", "24.12", "29.02.2100",
+    "241295",
+]
+NUMBERS = [
+    "-1", "$1F", "&H10", "%101", "1.5E3", "2D2", "12", " 5", "ab", "1e-5", "&O17", "&X101", "&Q7",
+    "&1F", ".5", "-.5e+3", "123456789012345", "1.7976931348623157E308", "1E400", "4.9e-324",
+    "0.1", "  +42x", "$FFFFFFFF", "&h7fffffff1", "1.2.3", "-", ".", "5E", "5E+", "0" * 30 + "1",
+    "1" + "0" * 400, "0." + "0" * 340 + "5",
+]
+
+# --- The line editor: start length, start cursor, then keys ---------------------------------
+
+LEFT, RIGHT, HOME, END, DEL, INS, UP, DOWN = 0x4B, 0x4D, 0x47, 0x4F, 0x53, 0x52, 0x48, 0x50
+
+
+def keys(*typed):
+    """Characters as they are; an int is a scan code after byte 0."""
+    return b"".join(bytes([0, k]) if isinstance(k, int) else k.encode("latin-1") for k in typed)
+
+
+LINE_EDITS = {
+    "insert_left": bytes([0, 0]) + keys("12", LEFT, "3", "\r"),
+    "full_line": bytes([255, 255]) + keys("a", INS, "b", LEFT, "c", "\x08", DEL),
+    "overwrite": bytes([5, 2]) + keys(INS, "xyz", HOME, "q", END, "r", INS, "s"),
+    "escape": bytes([10, 200]) + keys("\x1b", "ab", UP, "c", DOWN, "\n"),
+    "edges": bytes([0, 0]) + keys("\x08", LEFT, RIGHT, DEL, "\x01", "\x7f", "\xff"),
+    "typing": bytes([0, 0]) + keys("a" * 260),
+}
+
+# --- The alert box: icon, default, key, text length, shown, 8 drawing bytes, texts ----------
+
+SHOW_WITH_RETURN = b"\x00\x03\x00\x0d\x00\x00\x00\x00"
+
+
+def alert(icon, default, key, text, buttons, draw=SHOW_WITH_RETURN):
+    key = ord(key) if isinstance(key, str) else key
+    return (bytes([icon & 0xFF, default & 0xFF, key]) + struct.pack("<H", len(text)) +
+            b"\x00" + draw + (text + buttons).encode("latin-1"))
+
+
+ALERTS = {
+    "farewell": alert(1, 1, "E", "Stundenring-Team|STUNDENRING Version 1,01", "ENDE"),
+    "printer": alert(3, 1, " ", "Drucker nicht bereit|lp: Error - No default destination.", "OK"),
+    "shortcuts": alert(2, 2, "n", "Wirklich?", "_Ja|_Nein|Ab_bruch"),
+    "escaped": alert(0, 1, "a", "a\\|b|c\\\\|\\", "O_K|_"),
+    "sixteen_lines": alert(1, 1, 13, "|".join(f"Zeile {i}" for i in range(16)), "OK"),
+    "seventeen_lines": alert(1, 1, 13, "|".join("x" * 17), "OK"),
+    "widest": alert(1, 1, 13, "w" * 73, "A|B", b"\x01\x05\x01\x00\x20\x01\x40\x00"),
+    "too_wide": alert(1, 1, 13, "w" * 74, "OK"),
+    "no_buttons": alert(-1, -5, 0, "nur Text", "", b"\x02\x07\x01\x00\x40\x01\x90\x00"),
+    "many_buttons": alert(3, 9, "x", "x", "|".join(["ab"] * 60)),
+}
+
+# --- The terminal's translations: UTF-8 text, and key code, column, row triples -------------
+
+KEY_TABLE = {
+    "umlauts": "Grüße äöüß €½░".encode("utf-8"),
+    "home_sequence": b"\x1b[1~\x1bOH",
+    "key_codes": struct.pack("<IhhIhhIhh", 0x104, 10, 5, 0x107, -1, 30, 0x109, 79, 24),
+    "malformed": b"\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80\xf8\x88\x80\x80\x80\xe2\x82",
+    "controls": bytes(range(0, 0x20)) + b"\x7f",
+}
+
+# --- The whole program: operations as in program_fuzz.cpp's Run::step -----------------------
+
+USEFUL_KEYS = [" ", "0", "1", "2", "3", "4", "5", "9", "\r", "\x1b", "\x08", ".", ":", "/", ",",
+               "a", "\x84", "LEFT", "RIGHT", "HOME", "END", "DEL", "INS", "UP", "DOWN", "F1"]
+RUNS = ["1ms", "20ms", "200ms", "1s", "5s", "25s"]
+OVERVIEW, INTRO = b"\x01", b"\x00"
+
+
+def key(name):
+    return bytes([0, USEFUL_KEYS.index(name)])
+
+
+def typed(text):
+    return b"".join(bytes([6, ord(c)]) for c in text)
+
+
+def run(duration):
+    return bytes([13, RUNS.index(duration)])
+
+
+def click(x, y):
+    return bytes([9]) + struct.pack("<HH", x + 20, y + 20)
+
+
+BREAK, FAILING_PRINTER = b"\x0a", b"\x0b\x01"
+MENU = key(" ") + run("200ms")
+FLOWS = {
+    "menu_overview": OVERVIEW + MENU + key("1") + run("1s"),
+    "own_time": OVERVIEW + MENU + key("2") + run("200ms") + typed("05\r07\r") + run("25s") +
+    run("1s"),
+    "date_time": OVERVIEW + MENU + key("3") + run("200ms") + typed("24.12.1995\r18:30:00\r") +
+    run("1s"),
+    "date_time_refused": OVERVIEW + MENU + key("3") + run("200ms") +
+    typed("29.02.1995\r25:00\r") + run("1s"),
+    "print": OVERVIEW + MENU + key("4") + run("200ms") + FAILING_PRINTER + key("4") +
+    run("200ms") + key("\r") + run("200ms") + key("1") + run("1s"),
+    "farewell": OVERVIEW + MENU + key("0") + run("200ms") + key("\r") + run("200ms"),
+    # The farewell box's button, in 640x350.
+    "farewell_click": OVERVIEW + MENU + key("0") + run("200ms") + click(312, 189) + run("200ms"),
+    "intro": INTRO + run("1ms") + key(" ") + run("5s"),
+    "break": OVERVIEW + BREAK + run("1s") + MENU + key("2") + run("20ms") + typed("1\r2\r") +
+    run("5s"),
+    "wall_clock": OVERVIEW + bytes([12, 30, 11, 19, 23, 59, 58, 99]) + run("5s"),
+    "editing": OVERVIEW + MENU + key("3") + run("20ms") + typed("12.") + key("LEFT") +
+    key("DEL") + key("INS") + typed("x") + key("HOME") + key("\x1b") + typed("1.1.2000\r") +
+    key("\r") + run("1s"),
+    "flood": OVERVIEW + typed("abcdefgh" * 12) + run("5s") + key(" ") + run("1s"),
+}
+
+
+def main():
+    for i, text in enumerate(CLOCK_TEXTS):
+        put("clock_text", f"{i:02d}", text)
+    for i, text in enumerate(NUMBERS):
+        put("text_to_number", f"{i:02d}", text)
+    for target, inputs in [("line_editor", LINE_EDITS), ("alert_box", ALERTS),
+                           ("key_table", KEY_TABLE), ("program", FLOWS)]:
+        for name, data in inputs.items():
+            put(target, name, data)
+
+
+if __name__ == "__main__":
+    main()
