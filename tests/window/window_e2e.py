@@ -379,6 +379,15 @@ def case_close(program):
     program.expect_end(0, timeout=5)
 
 
+def case_display_gone(program):
+    """The X server going away under the window ends the program at once, without a hang."""
+    program.wait_for_screen("overview", TITLE_AND_RULES)
+    program.display.server.kill()
+    program.display.server.wait()
+    returned, _ = program.finish(timeout=5)
+    expect(returned is not None and returned >= 0, "ended by signal {}".format(-returned))
+
+
 def case_look(program):
     program.wait_for_screen("overview", TITLE_AND_RULES)
     time.sleep(4)  # a few more cities
@@ -403,7 +412,7 @@ def no_display(executable):
 
 
 CASES = {"screens": case_screens, "break": case_break, "farewell": case_farewell,
-         "close": case_close, "look": case_look}
+         "close": case_close, "display_gone": case_display_gone, "look": case_look}
 
 
 def main():
