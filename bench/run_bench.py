@@ -189,6 +189,17 @@ def resource_tables(results):
     def cell(name, key, digits=2):
         return spread(values(name, key), digits)
 
+    def side_by_side(specs, overview, menu, peer, other_peer, headers):
+        """Our overview and menu beside two peers, with the overview's ratios to each."""
+        rows = []
+        for label, key, digits, goal, met in specs:
+            ours = med(overview, key)
+            rows.append([label, cell(overview, key, digits), cell(menu, key, digits),
+                         cell(peer, key, digits), cell(other_peer, key, digits),
+                         ratio(ours, med(peer, key)), ratio(ours, med(other_peer, key)), goal,
+                         met()])
+        return table(headers + ["Goal", ""], rows)
+
     terminal = [
         ["CPU % of one core", "cpu_percent", 3, "overview ≤ 0.1, menu ≤ 0.5",
          lambda: f"{verdict(med('terminal_overview', 'cpu_percent'), 0.1)}, "
@@ -203,17 +214,11 @@ def resource_tables(results):
         ["exec to first frame (ms)", "first_frame_ms", 1, "≤ 30",
          lambda: verdict(med("terminal_overview", "first_frame_ms"), 30)],
     ]
-    rows = []
-    for label, key, digits, goal, met in terminal:
-        ours = med("terminal_overview", key)
-        rows.append([label, cell("terminal_overview", key, digits),
-                     cell("terminal_menu", key, digits), cell("tty_clock", key, digits),
-                     cell("tty_clock_6", key, digits), ratio(ours, med("tty_clock", key)),
-                     ratio(ours, med("tty_clock_6", key)), goal, met()])
-    terminal_table = table(
+    terminal_table = side_by_side(
+        terminal, "terminal_overview", "terminal_menu", "tty_clock", "tty_clock_6",
         ["Terminal machine, tmux 80×25", "Stundenring overview (6 rows/s)", "Stundenring menu",
          "`tty-clock -s -c`", "`tty-clock -s -c -d 0 -a 166666666`", "overview ÷ tty-clock",
-         "overview ÷ tty-clock 6/s", "Goal", ""], rows)
+         "overview ÷ tty-clock 6/s"])
 
     window = [
         ["CPU % of one core", "cpu_percent", 3, "overview ≤ 0.5, menu ≤ 0.5",
@@ -227,17 +232,11 @@ def resource_tables(results):
         ["exec to first frame (ms)", "first_frame_ms", 0, "≤ 100",
          lambda: verdict(med("window_overview", "first_frame_ms"), 100)],
     ]
-    rows = []
-    for label, key, digits, goal, met in window:
-        ours = med("window_overview", key)
-        rows.append([label, cell("window_overview", key, digits),
-                     cell("window_menu", key, digits), cell("xclock", key, digits),
-                     cell("gnome_clocks", key, digits), ratio(ours, med("xclock", key)),
-                     ratio(ours, med("gnome_clocks", key)), goal, met()])
-    window_table = table(
+    window_table = side_by_side(
+        window, "window_overview", "window_menu", "xclock", "gnome_clocks",
         ["Window machine, Xvfb 1280×1024", "Stundenring overview", "Stundenring menu",
          "`xclock -digital -update 1`", "GNOME Clocks, 22 world clocks",
-         "overview ÷ xclock", "overview ÷ GNOME Clocks", "Goal", ""], rows)
+         "overview ÷ xclock", "overview ÷ GNOME Clocks"])
     errors = [f"{name}: {r['error']}" for name, runs in results.items() for r in runs
               if "error" in r]
     return terminal_table, window_table, errors

@@ -11,7 +11,6 @@ import os
 import shlex
 import signal
 import sys
-import tempfile
 import time
 
 # The terminal tests' helpers, imported without leaving compiled files in the source tree.
@@ -343,22 +342,6 @@ CASES = {
 }
 
 
-def main():
-    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
-        sys.exit(__doc__ + "\nCases: " + " ".join(CASES))
-    program, case = os.path.abspath(sys.argv[1]), sys.argv[2]
-    with tempfile.TemporaryDirectory(prefix="stundenring-faults-") as directory:
-        tmux = FaultTmux(directory)
-        try:
-            CASES[case](tmux, program)
-        except Failure as failure:
-            print(f"FAIL {case}: {failure}")
-            return 1
-        finally:
-            tmux.kill()
-    print(f"ok {case}")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(e2e.run_case(CASES, FaultTmux, "stundenring-faults-",
+                          __doc__ + "\nCases: " + " ".join(CASES)))

@@ -384,14 +384,15 @@ CASES = {
 }
 
 
-def main():
-    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
-        sys.exit(__doc__)
+def run_case(cases, tmux_class, prefix, usage):
+    """Runs the case named on the command line in a tmux server of its own; the exit status."""
+    if len(sys.argv) != 3 or sys.argv[2] not in cases:
+        sys.exit(usage)
     program, case = os.path.abspath(sys.argv[1]), sys.argv[2]
-    with tempfile.TemporaryDirectory(prefix="stundenring-e2e-") as directory:
-        tmux = Tmux(directory)
+    with tempfile.TemporaryDirectory(prefix=prefix) as directory:
+        tmux = tmux_class(directory)
         try:
-            CASES[case](tmux, program)
+            cases[case](tmux, program)
         except Failure as failure:
             print(f"FAIL {case}: {failure}")
             return 1
@@ -402,4 +403,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_case(CASES, Tmux, "stundenring-e2e-", __doc__))
