@@ -24,34 +24,7 @@ LINE_CAPACITY = 255
 
 
 class FaultTmux(e2e.Tmux):
-    """The terminal tests' tmux server, with the program's environment and its shell's
-    answer to a hang-up under the test's control."""
-
-    def start_program(self, program, columns=80, rows=25, environment=None,
-                      shell_survives_hangup=False):
-        d = shlex.quote(self.directory)
-        variables = {"TERM": "xterm-256color", "LC_ALL": "C", "LSAN_OPTIONS": e2e.LEAK_OPTIONS}
-        variables.update(environment or {})
-        assignments = " ".join(f"{k}={shlex.quote(v)}" for k, v in variables.items())
-        command = " ".join(shlex.quote(a) for a in e2e.DROP_CLOCK_RIGHT + [program])
-        # A shell that outlives the hang-up can note the exit status; the program then learns
-        # of the hang-up from the terminal alone, as no SIGHUP reaches it.
-        trap = "trap 'echo hangup > shell' HUP" if shell_survives_hangup else ""
-        after = ("exit 0" if shell_survives_hangup
-                 else "stty -g > after\nstty -a > modes\nexec sleep 120")
-        script = f"""cd {d}
-ulimit -c 0
-stty -g > before
-{trap}
-env {assignments} {command} 2> stderr
-echo $? > status.new && mv status.new status
-{after}
-"""
-        path = os.path.join(self.directory, "run.sh")
-        with open(path, "w") as f:
-            f.write(script)
-        self.run("new-session", "-d", "-s", "e2e", "-x", str(columns), "-y", str(rows),
-                 "sh " + shlex.quote(path))
+    """The terminal tests' tmux server, with the program's output recorded and keys typed."""
 
     def capture_output(self, name="output.raw"):
         """Everything the program writes to the terminal from now on, byte for byte."""

@@ -141,20 +141,30 @@ class Tmux:
             raise Failure(f"tmux {' '.join(arguments)}: {result.stderr.strip()}")
         return result.stdout
 
-    def start_program(self, program, columns, rows, term="xterm-256color"):
+    def start_program(self, program, columns=80, rows=25, environment=None,
+                      shell_survives_hangup=False):
         """Runs the program under a shell in the pane that notes the tty modes before and after,
-        and the exit status; the pane stays open afterwards."""
+        then the exit status, so a test that sees the status sees the notes; the pane stays open
+        afterwards."""
         d = shlex.quote(self.directory)
+        variables = {"TERM": "xterm-256color", "LC_ALL": "C", "LSAN_OPTIONS": LEAK_OPTIONS}
+        variables.update(environment or {})
+        assignments = " ".join(f"{k}={shlex.quote(v)}" for k, v in variables.items())
         command = " ".join(shlex.quote(a) for a in DROP_CLOCK_RIGHT + [program])
+        # A shell that outlives the hang-up can note the exit status; the program then learns
+        # of the hang-up from the terminal alone, as no SIGHUP reaches it.
+        trap = "trap 'echo hangup > shell' HUP" if shell_survives_hangup else ""
+        notes = "" if shell_survives_hangup else "stty -g > after\nstty -a > modes"
+        after = "exit 0" if shell_survives_hangup else "exec sleep 120"
         script = f"""cd {d}
 ulimit -c 0
 stty -g > before
-env TERM={shlex.quote(term)} LC_ALL=C LSAN_OPTIONS={shlex.quote(LEAK_OPTIONS)} \
-    {command} 2> stderr
-echo $? > status.new && mv status.new status
-stty -g > after
-stty -a > modes
-exec sleep 120
+{trap}
+env {assignments} {command} 2> stderr
+status=$?
+{notes}
+echo $status > status.new && mv status.new status
+{after}
 """
         path = os.path.join(self.directory, "run.sh")
         with open(path, "w") as f:
@@ -365,7 +375,7 @@ def case_no_terminal(tmux, program):
     expect(result.stdout == "", f"output without a terminal: {result.stdout!r}")
 
     # A terminal curses does not know: the same error, told once, and the tty as it was.
-    tmux.start_program(program, 80, 25, term="stundenring-unknown")
+    tmux.start_program(program, 80, 25, environment={"TERM": "stundenring-unknown"})
     expect(wait_for_status(tmux) == 61, "exit status for an unknown terminal")
     message = tmux.file("stderr")
     expect(message.count("\n") == 1 and message.startswith(
