@@ -7,27 +7,24 @@ import ctypes
 import ctypes.util
 import math
 import os
-import select
 import shlex
 import shutil
 import signal
 import statistics
 import subprocess
+import sys
 import tempfile
 import threading
 import time
 import xml.etree.ElementTree as ET
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-# No program measured here may set this machine's clock.
-DROP_CLOCK_RIGHT = ["setpriv", "--inh-caps=-sys_time", "--bounding-set=-sys_time", "--"]
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "support"))
+from real_program import DROP_CLOCK_RIGHT, Failure, children, start_xvfb  # noqa: E402
+
 SCREEN = (1280, 1024)
 # A first frame is the end of the first burst of output: chunks less than this apart.
 BURST_GAP_S = 0.010
-
-
-class Failure(Exception):
-    pass
 
 
 # --- One process, as the kernel sees it -------------------------------------------------------
@@ -50,21 +47,6 @@ def status_kb(pid, key):
             if line.startswith(key + ":"):
                 return int(line.split()[1])
     return None
-
-
-def children(pid):
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                stat = f.read()
-        except OSError:
-            continue
-        if int(stat.rsplit(")", 1)[1].split()[1]) == pid:
-            found.append(int(entry))
-    return found
 
 
 def descendants(pid):
@@ -362,25 +344,7 @@ def watch_first_frame(display_name, start, result, stop):
 
 class Xvfb:
     def __init__(self):
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "{}x{}x24".format(*SCREEN),
-             "-nolisten", "tcp", "-noreset", "-br"],
-            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + 20
-        while not number.endswith(b"\n"):
-            ready, _, _ = select.select([read_end], [], [], max(deadline - time.monotonic(), 0))
-            chunk = os.read(read_end, 16) if ready else b""
-            if not chunk:
-                os.close(read_end)
-                self.process.kill()
-                raise Failure("Xvfb did not start")
-            number += chunk
-        os.close(read_end)
-        self.name = ":" + number.decode().strip()
+        self.process, self.name = start_xvfb(SCREEN, ["-br"])
 
     def close(self):
         end_processes([self.process.pid])

@@ -15,9 +15,11 @@ import time
 
 # The terminal tests' helpers, imported without leaving compiled files in the source tree.
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "terminal"))
+for folder in ("terminal", "support"):
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", folder))
 import tmux_e2e as e2e  # noqa: E402
-from tmux_e2e import Failure, expect, text, wait_for  # noqa: E402
+from real_program import Failure, expect, wait_for  # noqa: E402
+from tmux_e2e import text  # noqa: E402
 
 HINT_LIVE, HINT_MENU, HINT_INPUT = "Menue?=LEERTASTE", "Bitte auswählen!", "******=*********"
 LINE_CAPACITY = 255

@@ -15,10 +15,13 @@ import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True  # no cache files in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from real_program import DROP_CLOCK_RIGHT, Failure, children, expect, wait_for  # noqa: E402
+
 # For the sanitizer build: a leak of curses itself that the program cannot free.
 LEAK_OPTIONS = "suppressions={}:print_suppressions=0".format(
     os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp"))
-DROP_CLOCK_RIGHT = ["setpriv", "--inh-caps=-sys_time", "--bounding-set=-sys_time", "--"]
 
 # The overview's places in index order: label, hours from the local clock (taken as MEZ).
 CITIES = [
@@ -39,15 +42,6 @@ CYAN, RED, GREY, DARK_GREY, BLACK = 3, 4, 7, 8, 0
 def curses_colour(ega):
     """The terminal colour the program uses for an EGA colour."""
     return ((ega & 1) << 2) | (ega & 2) | ((ega & 4) >> 2) | (ega & 8)
-
-
-class Failure(Exception):
-    pass
-
-
-def expect(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 # --- Reading the screen ---------------------------------------------------------------------
@@ -180,18 +174,8 @@ echo $status > status.new && mv status.new status
 
     def program_pid(self):
         """The program: the child of the pane's shell (setpriv execs it)."""
-        shell = int(self.flag("pane_pid"))
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            try:
-                with open(f"/proc/{entry}/stat") as f:
-                    stat = f.read()
-            except OSError:
-                continue
-            if int(stat.rsplit(")", 1)[1].split()[1]) == shell:
-                return int(entry)
-        return None
+        found = children(int(self.flag("pane_pid")))
+        return found[0] if found else None
 
     def file(self, name):
         path = os.path.join(self.directory, name)
@@ -202,17 +186,6 @@ echo $status > status.new && mv status.new status
 
     def kill(self):
         self.run("kill-server", check=False)
-
-
-def wait_for(what, condition, timeout_s):
-    deadline = time.monotonic() + timeout_s
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise Failure(f"timed out waiting for {what}")
-        time.sleep(0.1)
 
 
 # --- What the overview must show ------------------------------------------------------------

@@ -10,7 +10,6 @@ The program always runs without the right to set the clock.
 """
 
 import os
-import select
 import signal
 import struct
 import subprocess
@@ -19,10 +18,13 @@ import tempfile
 import time
 import zlib
 
+sys.dont_write_bytecode = True  # no cache files in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from real_program import DROP_CLOCK_RIGHT, Failure, expect, start_xvfb  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 # For the sanitizer build: leaks inside the X and SDL libraries that the program cannot free.
 LEAK_OPTIONS = "suppressions={}:print_suppressions=0".format(os.path.join(HERE, "lsan.supp"))
-DROP_CLOCK_RIGHT = ["setpriv", "--inh-caps=-sys_time", "--bounding-set=-sys_time", "--"]
 # 1280x1024 holds the picture twice (1280x960), so the window must open at that size.
 SCREEN = (1280, 1024)
 WINDOW = (1280, 960)
@@ -43,15 +45,6 @@ NO_MACHINE = ("stundenring: Laufzeitfehler 61: weder grafische Anzeige noch Term
 TITLE_AND_RULES = [(1, 1, 56), (2, 1, 80), (22, 1, 80), (23, 1, 80)]
 WHOLE_SCREEN = [(1, 1, 56)] + [(row, 1, 80) for row in range(2, 26)]
 OWN_TIME_RUN = TITLE_AND_RULES + [(4, 1, 80)]
-
-
-class Failure(Exception):
-    pass
-
-
-def expect(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 # --- Pictures --------------------------------------------------------------------------------
@@ -161,25 +154,7 @@ class Display:
     """A private Xvfb server on the first free display number."""
 
     def __enter__(self):
-        read_end, write_end = os.pipe()
-        self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-             "{}x{}x24".format(*SCREEN), "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + 20
-        while not number.endswith(b"\n"):
-            ready, _, _ = select.select([read_end], [], [], max(deadline - time.monotonic(), 0))
-            chunk = os.read(read_end, 16) if ready else b""
-            if not chunk:
-                os.close(read_end)
-                self.server.kill()
-                raise Failure("Xvfb did not start")
-            number += chunk
-        os.close(read_end)
-        self.name = ":" + number.decode().strip()
+        self.server, self.name = start_xvfb(SCREEN)
         return self
 
     def __exit__(self, *exception):
