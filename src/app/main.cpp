@@ -1,6 +1,7 @@
 // Entry point: picks a machine and runs the program on it.
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "app/command_line.h"
 #include "app/program.h"
 #include "console/console.h"
+#include "core/true_zones.h"
 #include "machines/select_machine.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +21,14 @@ int main(int argc, char** argv) {
         std::fputs(answer.error.c_str(), stderr);
         return answer.exit_status;
     }
+    // Before any machine opens: a missing zone is told on a terminal as it was.
+    std::optional<CityZones> true_zones;
+    try {
+        if (answer.true_zones) true_zones.emplace();
+    } catch (const ZoneUnavailable& error) {
+        std::fprintf(stderr, "stundenring: %s\n", error.what());
+        return exit_status_usage;
+    }
     // Every report comes after the machine is gone, so it lands on a restored terminal.
     try {
         const auto machine = open_machine();
@@ -28,7 +38,7 @@ int main(int argc, char** argv) {
             return error_no_graphics_mode;
         }
         Console console(*machine);
-        Program program(console);
+        Program program(console, true_zones ? &*true_zones : nullptr);
         return program.run();
     } catch (const RuntimeError& error) {
         std::fprintf(stderr, "stundenring: %s\n", runtime_error_message(error.number).c_str());

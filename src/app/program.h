@@ -9,7 +9,10 @@ namespace stundenring {
 
 class Program {
 public:
-    explicit Program(Console& console) : console_(console) {}
+    // With zones, every row shows its place's true local time instead of a fixed offset.
+    explicit Program(Console& console, const CityZones* true_zones = nullptr) : console_(console) {
+        state_.true_zones = true_zones;
+    }
 
     // Runs the screens from the intro (or `first`) until one ends the program; returns the
     // exit status. Screens never call each other, so however long it runs the stack does

@@ -13,6 +13,10 @@ __extension__ typedef unsigned __int128 Wide;
 
 }  // namespace
 
+LocalDateTime Console::clock_reading() {
+    return machine_.local_time();
+}
+
 std::string Console::clock_time() {
     return time_text(machine_.local_time().time);
 }

@@ -73,6 +73,8 @@ public:
     bool overwrite_mode() const { return insert_toggle_; }
 
     // Clock, timer and pauses.
+    // One reading of the clock as it is: the local date and time and their offset from UTC.
+    LocalDateTime clock_reading();
     std::string clock_time();
     std::string clock_date();
     void set_clock_time(std::string_view text);

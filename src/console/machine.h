@@ -10,9 +10,11 @@
 
 namespace stundenring {
 
+// One reading of the system clock. With the offset, the date and time also fix the instant.
 struct LocalDateTime {
     CalendarDate date;
     TimeOfDay time;
+    int utc_offset_seconds = 0;  // how far the local time is ahead of UTC (east positive)
     bool operator==(const LocalDateTime&) const = default;
 };
 

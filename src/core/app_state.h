@@ -5,6 +5,8 @@
 
 namespace stundenring {
 
+class CityZones;
+
 // Value-initialised: every number 0, every text empty. Numbers are doubles and are compared
 // exactly, also where they only ever hold small whole numbers.
 struct AppState {
@@ -24,6 +26,9 @@ struct AppState {
     double shifted_hour = 0;
     double city_column = 0;
     double city_row = 0;
+    // With true local times "+1", "-1" or two blanks after the minutes: the place's date
+    // against the machine's. Empty with the fixed offsets, which know no date.
+    std::string day_marker;
 
     // Working values of the row formatting.
     std::string hour_label;
@@ -38,6 +43,10 @@ struct AppState {
 
     // The intro's growing wipe.
     double wipe_radius = 0;
+
+    // Chosen at start-up (--true-zones): the places' zones, so that every row shows the
+    // place's real local time. Null for the fixed offsets from MEZ.
+    const CityZones* true_zones = nullptr;
 };
 
 }  // namespace stundenring

@@ -41,7 +41,8 @@ std::string city_row_text(AppState& state) {
     }
     state.hour_label_length = static_cast<double>(state.hour_label.size());
     state.hour_pad = state.hour_label_length < 3 ? "  " : " ";
-    return state.city_label + state.hour_pad + state.hour_label + state.minute_text;
+    return state.city_label + state.hour_pad + state.hour_label + state.minute_text +
+           state.day_marker;
 }
 
 void print_city_row(AppState& state, Console& console) {

@@ -10,6 +10,7 @@ void select_city(AppState& state) {
         state.shifted_hour = state.current_hour + city.hour_offset;  // wrapped only when shown
         state.city_column = city.column;
         state.city_row = city.row;
+        state.day_marker.clear();
         return;
     }
 }

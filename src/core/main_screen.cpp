@@ -1,9 +1,13 @@
 // The main screen's entries and its cycle: one poll, one pause, the header time, one city row.
 #include "core/main_screen.h"
 
+#include <optional>
+
+#include "console/clock_text.h"
 #include "console/text.h"
 #include "core/city_row.h"
 #include "core/city_table.h"
+#include "core/true_zones.h"
 #include "screens/frame.h"
 
 namespace stundenring {
@@ -13,8 +17,23 @@ namespace {
 constexpr int ticks_per_pass = 2;  // the pause ends at the third tick, so a pass is 3 ticks
 constexpr double own_time_passes = 130;
 
+// The time text of a pass. With true local times the clock is read in every display mode, so
+// that the instant the rows show comes from that one reading, or from the own time on its date.
+std::string pass_time(const AppState& state, Console& console, std::optional<std::int64_t>& utc) {
+    if (state.true_zones == nullptr) {
+        return state.display_mode > 0 ? state.entered_time : console.clock_time();
+    }
+    const LocalDateTime reading = console.clock_reading();
+    if (state.display_mode > 0) {
+        utc = own_time_utc_seconds(*state.true_zones, state.entered_time, reading);
+        return state.entered_time;
+    }
+    utc = utc_seconds(reading);
+    return time_text(reading.time);
+}
+
 // One pass of the main cycle; the screen to leave for, or nothing to go on.
-bool run_pass(AppState& state, Console& console, ScreenId& next) {
+bool run_pass(AppState& state, Console& console, const CalendarDate& header_date, ScreenId& next) {
     if (state.display_mode == 2) {
         state.pass_count += 1;
         if (state.pass_count == own_time_passes) {
@@ -29,12 +48,17 @@ bool run_pass(AppState& state, Console& console, ScreenId& next) {
             return false;
         }
     }
-    const std::string time = state.display_mode > 0 ? state.entered_time : console.clock_time();
+    std::optional<std::int64_t> utc;
+    const std::string time = pass_time(state, console, utc);
     state.hour_text = text_left(time, 2);
     state.minute_text = text_mid(time, 4, 2);
     state.current_hour = text_to_number(state.hour_text);
     console.pause_ticks(ticks_per_pass);
-    select_city(state);
+    if (utc) {
+        select_city_at(state, *state.true_zones, ShownMoment{*utc, header_date});
+    } else {
+        select_city(state);  // also for an own time that is no time of day
+    }
     refresh_header_time(console);
     print_city_row(state, console);
     state.city_index += 1;
@@ -56,7 +80,8 @@ ScreenId main_screen_entry(AppState& state) {
 }
 
 ScreenId main_screen_redraw(AppState& state, Console& console) {
-    draw_frame(console, state.display_mode > 0 ? hint_wait : hint_live);
+    const CalendarDate header_date =
+        draw_frame(console, state.display_mode > 0 ? hint_wait : hint_live);
     if (state.display_mode == 1) {
         show_own_time_banner(state, console);
         state.display_mode = 2;
@@ -64,7 +89,7 @@ ScreenId main_screen_redraw(AppState& state, Console& console) {
     state.city_index = 0;
     state.pass_count = 0;
     ScreenId next = ScreenId::main_screen_entry;
-    while (run_pass(state, console, next)) {
+    while (run_pass(state, console, header_date, next)) {
     }
     return next;
 }

@@ -1,6 +1,7 @@
 // Drawing the frame, the own-time banner and the header time.
 #include "screens/frame.h"
 
+#include "console/clock_text.h"
 #include "console/text.h"
 
 namespace stundenring {
@@ -25,15 +26,17 @@ void print_header_time(Console& console) {
 
 }  // namespace
 
-void draw_frame(Console& console, std::string_view hint) {
+CalendarDate draw_frame(Console& console, std::string_view hint) {
     console.clear_screen();
     console.set_color(red);
     console.print_at(2, 23, {hint}, LineEnd::yes);
     console.set_color(cyan);
-    console.print_at(2, 1, {title, console.clock_date()}, LineEnd::yes);
+    const CalendarDate date = console.clock_reading().date;
+    console.print_at(2, 1, {title, date_text(date)}, LineEnd::yes);
     console.print_at(2, 2, {rule}, LineEnd::yes);
     print_header_time(console);
     console.print_at(2, 22, {rule}, LineEnd::yes);
+    return date;
 }
 
 void show_own_time_banner(AppState& state, Console& console) {

@@ -20,8 +20,8 @@ inline constexpr std::string_view hint_input =
     "                                                            ******=*********";
 
 // Clears the screen and draws hint line, title with date, upper rule, time and lower rule.
-// Leaves colour 3 selected.
-void draw_frame(Console& console, std::string_view hint);
+// Leaves colour 3 selected. Returns the date the title shows.
+CalendarDate draw_frame(Console& console, std::string_view hint);
 
 // "Angenommene Ortszeit (MEZ): " and the first five characters of entered_time, at row 4.
 void show_own_time_banner(AppState& state, Console& console);

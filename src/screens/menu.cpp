@@ -42,7 +42,7 @@ ScreenId main_menu(AppState& state, Console& console) {
         refresh_header_time(console);
         // No pause: the poll's idle time is what keeps this loop from spinning.
         state.last_key = console.poll_key();
-        if (state.last_key == "4") print_overview(console);
+        if (state.last_key == "4") print_overview(console, state.true_zones);
         if (state.last_key == "1") return ScreenId::main_screen_entry;
         if (state.last_key == "2") return ScreenId::own_time_entry;
         if (state.last_key == "3") return ScreenId::date_and_time;

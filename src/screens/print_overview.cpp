@@ -1,10 +1,14 @@
 // Composing the printed overview from the same city selection and row text as the screen.
 #include "screens/print_overview.h"
 
+#include <optional>
+
+#include "console/clock_text.h"
 #include "console/cp437.h"
 #include "console/text.h"
 #include "core/city_row.h"
 #include "core/city_table.h"
+#include "core/true_zones.h"
 
 namespace stundenring {
 
@@ -29,9 +33,19 @@ std::string box_line(std::string_view reason) {
 
 }  // namespace
 
-std::vector<std::string> overview_lines(Console& console) {
-    const std::string date = console.clock_date();
-    const std::string time = console.clock_time();
+std::vector<std::string> overview_lines(Console& console, const CityZones* true_zones) {
+    std::string date;
+    std::string time;
+    std::optional<ShownMoment> moment;
+    if (true_zones != nullptr) {
+        const LocalDateTime reading = console.clock_reading();
+        date = date_text(reading.date);
+        time = time_text(reading.time);
+        moment = ShownMoment{utc_seconds(reading), reading.date};
+    } else {
+        date = console.clock_date();
+        time = console.clock_time();
+    }
     AppState rows;
     rows.hour_text = text_left(time, 2);
     rows.minute_text = text_mid(time, 4, 2);
@@ -45,7 +59,11 @@ std::vector<std::string> overview_lines(Console& console) {
         std::string text;
         for (const int index : {line, line + rows_per_block}) {
             rows.city_index = index;
-            select_city(rows);
+            if (moment) {
+                select_city_at(rows, *true_zones, *moment);
+            } else {
+                select_city(rows);
+            }
             text.resize(static_cast<std::size_t>(rows.city_column) - 1, ' ');
             text += city_row_text(rows);
         }
@@ -56,9 +74,9 @@ std::vector<std::string> overview_lines(Console& console) {
     return lines;
 }
 
-void print_overview(Console& console) {
+void print_overview(Console& console, const CityZones* true_zones) {
     std::string page;
-    for (const std::string& line : overview_lines(console))
+    for (const std::string& line : overview_lines(console, true_zones))
         page += cp437_to_utf8(line) + '\n';
     std::string failure;
     if (console.print_page(page, failure)) return;

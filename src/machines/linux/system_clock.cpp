@@ -42,6 +42,7 @@ LocalDateTime local_time() {
         CalendarDate{local.tm_mday, local.tm_mon + 1, local.tm_year + 1900},
         TimeOfDay{local.tm_hour, local.tm_min, local.tm_sec,
                   static_cast<int>(now.tv_nsec / 10'000'000)},
+        static_cast<int>(local.tm_gmtoff),
     };
 }
 

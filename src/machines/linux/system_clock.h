@@ -8,7 +8,7 @@
 namespace stundenring::linux_system {
 
 std::int64_t monotonic_ns();
-// Local date and time (TZ honoured) with hundredths.
+// Local date and time (TZ honoured) with hundredths, and their offset from UTC.
 LocalDateTime local_time();
 // Set the system clock, keeping the other half (date or time of day); false when refused,
 // most often for lack of the right to set the clock (CAP_SYS_TIME).

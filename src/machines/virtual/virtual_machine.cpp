@@ -125,12 +125,15 @@ std::int64_t VirtualMachine::now_ns() const {
 
 LocalDateTime VirtualMachine::local_time() {
     std::lock_guard lock(mutex_);
-    return civil(now_ns_ + wall_offset_ns_);
+    LocalDateTime reading = civil(now_ns_ + wall_offset_ns_);
+    reading.utc_offset_seconds = utc_offset_seconds_;
+    return reading;
 }
 
 void VirtualMachine::set_wall_clock(const LocalDateTime& wall) {
     std::lock_guard lock(mutex_);
     wall_offset_ns_ = wall_ns(wall) - now_ns_;
+    utc_offset_seconds_ = wall.utc_offset_seconds;
 }
 
 bool VirtualMachine::set_time_of_day(const TimeOfDay& time) {

@@ -34,7 +34,8 @@ public:
     void show_pointer(bool visible) override;
     bool print(std::string_view page, std::string& failure) override;
 
-    // Test side. The wall clock runs on with virtual time from the value set.
+    // Test side. The wall clock runs on with virtual time from the value set; its zone keeps
+    // the value's offset from UTC all year.
     void set_wall_clock(const LocalDateTime& wall);
     // Input is due at once, or after a delay of virtual time; it reaches the program at
     // its first wait from then on.
@@ -99,6 +100,7 @@ private:
     bool shutting_down_ = false;
 
     std::int64_t wall_offset_ns_ = 0;  // wall clock = virtual time + offset, in ns since 1970
+    int utc_offset_seconds_ = 0;       // of the wall clock's local time
     std::deque<Input> pending_;
     int beeps_ = 0;
     bool graphics_modes_ = true;
