@@ -37,7 +37,9 @@ void VirtualRun::run_until_tick(std::int64_t tick) {
     if (target >= now) machine.run_for(target - now);
 }
 
-VirtualProgram::VirtualProgram(const LocalDateTime& start, ScreenId first) : VirtualRun(start) {
+VirtualProgram::VirtualProgram(const LocalDateTime& start, ScreenId first,
+                               const CityZones* true_zones)
+    : VirtualRun(start), program(console, true_zones) {
     this->start([this, first] { return program.run(first); });
 }
 

@@ -48,14 +48,15 @@ private:
     std::thread thread_;
 };
 
-// The whole program, from its intro.
+// The whole program, from its intro; with zones, in true local times.
 class VirtualProgram : public VirtualRun {
 public:
     explicit VirtualProgram(const LocalDateTime& start = default_start,
-                            ScreenId first = ScreenId::start_up);
+                            ScreenId first = ScreenId::start_up,
+                            const CityZones* true_zones = nullptr);
     ~VirtualProgram() override { stop(); }  // before the program goes
     AppState& state() { return program.state(); }
-    Program program{console};
+    Program program;
 };
 
 }  // namespace stundenring::testing

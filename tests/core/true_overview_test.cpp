@@ -1,0 +1,158 @@
+// The screens in true local times, as a user goes through them, on the virtual machine.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/city_table.h"
+#include "core/true_zones.h"
+#include "support/virtual_program.h"
+
+namespace stundenring {
+namespace {
+
+using testing::VirtualProgram;
+
+constexpr std::int64_t ms = 1'000'000;
+constexpr int mez = 3600;
+
+const CityZones* zones() {
+    static const CityZones loaded;
+    return &loaded;
+}
+
+LocalDateTime at(CalendarDate date, int hour, int minute, int second, int utc_offset_seconds) {
+    return LocalDateTime{date, TimeOfDay{hour, minute, second, 0}, utc_offset_seconds};
+}
+
+// The row with its two marker columns.
+std::string city_row(const VirtualProgram& program, int index) {
+    const CityEntry& city = city_table[index];
+    return program.machine.text(city.column, city.row, 28);
+}
+
+void type(VirtualProgram& program, std::string_view keys) {
+    program.machine.type_text(keys);
+    program.run_for_ns(200 * ms);
+}
+
+void type_line(VirtualProgram& program, std::string_view line) {
+    program.machine.type_text(line);
+    program.machine.type_key(13);
+    program.run_for_ns(ms);
+}
+
+TEST(TrueOverviewTest, EveryRowShowsItsPlacesTimeWithItsMarkerInTheStripeColour) {
+    // 13:07 UTC on a machine in Berlin in winter.
+    VirtualProgram program(at({23, 12, 2026}, 14, 7, 31, mez), ScreenId::start_up, zones());
+    program.run_passes(city_count);
+    const std::string_view rows[city_count] = {
+        "New York............  8.07  ", "Bermudas............  9.07  ",
+        "Rio de Janairo...... 10.07  ", "Azoren.............. 12.07  ",
+        "London.............. 13.07  ", "Berlin.............. 14.07  ",
+        "Dakar............... 13.07  ", "Istanbul............ 16.07  ",
+        "Helsinki............ 15.07  ", "Moskau.............. 16.07  ",
+        "Johannesburg........ 15.07  ", "Nairobi............. 16.07  ",
+        "Teheran............. 16.37  ", "Bankog.............. 20.07  ",
+        "Peking.............. 21.07  ", "Tokio............... 22.07  ",
+        "Sydney..............  0.07+1", "Samoa...............  2.07+1",
+        "Honolulu............  3.07  ", "San Francisco.......  5.07  ",
+        "Anchorage...........  4.07  ", "Denver..............  6.07  ",
+    };
+    for (int index = 0; index < city_count; ++index) {
+        SCOPED_TRACE(rows[index]);
+        EXPECT_EQ(city_row(program, index), rows[index]);
+        const CityEntry& city = city_table[index];
+        EXPECT_EQ(program.machine.foreground(city.column, city.row, 28), city.row % 2 ? 7 : 8);
+    }
+    EXPECT_EQ(program.machine.text(57, 1, 10), "23.12.2026");
+    EXPECT_EQ(program.machine.text(70, 1, 5), "14:07");
+    EXPECT_EQ(program.machine.text(62, 23, 16), "Menue?=LEERTASTE");
+}
+
+// The header's date waits for the next frame after midnight; the markers count from it, so
+// that each row still reads right beside the header, and go when the frame shows the new day.
+TEST(TrueOverviewTest, MarkersCountFromTheDateTheHeaderShows) {
+    const int berlin = 5;
+    const int tokio = 15;
+    VirtualProgram program(at({23, 12, 2026}, 23, 59, 50, mez), ScreenId::start_up, zones());
+    program.run_passes(city_count);
+    EXPECT_EQ(city_row(program, berlin), "Berlin.............. 23.59  ");
+    EXPECT_EQ(city_row(program, tokio), "Tokio...............  7.59+1");
+    program.run_passes(4 * city_count);  // to about 00:00:04
+    EXPECT_EQ(program.machine.text(57, 1, 10), "23.12.2026");
+    EXPECT_EQ(city_row(program, berlin), "Berlin..............  0.00+1");
+    EXPECT_EQ(city_row(program, tokio), "Tokio...............  8.00+1");
+    type(program, " 1");
+    program.run_for_ns(tick_start_ns(3 * city_count));
+    EXPECT_EQ(program.machine.text(57, 1, 10), "24.12.2026");
+    EXPECT_EQ(city_row(program, berlin), "Berlin..............  0.00  ");
+    EXPECT_EQ(city_row(program, tokio), "Tokio...............  8.00  ");
+}
+
+TEST(TrueOverviewTest, AnOwnTimeIsBerlinsTimeAndEveryPlaceShowsThatMoment) {
+    VirtualProgram program(at({23, 12, 2026}, 14, 22, 9, mez), ScreenId::start_up, zones());
+    type(program, " 2");
+    type_line(program, "05");
+    type_line(program, "07");
+    EXPECT_EQ(program.machine.row_text(4), " Angenommene Ortszeit (MEZ): 05:07");
+    EXPECT_EQ(program.machine.text(62, 23, 16), "BITTE WARTEN !!!");
+    program.run_for_ns(tick_start_ns(3 * city_count));
+    EXPECT_EQ(city_row(program, 0), "New York............ 23.07-1");
+    EXPECT_EQ(city_row(program, 5), "Berlin..............  5.07  ");
+    EXPECT_EQ(city_row(program, 12), "Teheran.............  7.37  ");
+    EXPECT_EQ(city_row(program, 15), "Tokio............... 13.07  ");
+    const std::int64_t tick = tick_start_ns(1);
+    for (int i = 0; i < 500 && program.state().pass_count < 129; ++i)
+        program.run_for_ns(tick);
+    EXPECT_EQ(program.state().pass_count, 129);
+    EXPECT_EQ(city_row(program, 5), "Berlin..............  5.07  ");
+    program.run_for_ns(3 * tick + 10 * ms);
+    EXPECT_EQ(program.machine.text(62, 23, 16), "Menue?=LEERTASTE");
+    EXPECT_TRUE(program.machine.clock_sets().empty());
+}
+
+TEST(TrueOverviewTest, AnOwnTimeThatIsNoTimeOfDayShowsAsWithFixedOffsets) {
+    VirtualProgram program(at({23, 12, 2026}, 14, 22, 9, mez), ScreenId::start_up, zones());
+    program.run_passes(city_count);
+    EXPECT_EQ(city_row(program, 16), "Sydney..............  0.22+1");
+    type(program, " 2");
+    type_line(program, "5");
+    type_line(program, "30");
+    program.run_for_ns(tick_start_ns(3 * city_count));
+    EXPECT_EQ(city_row(program, 5), "Berlin..............  5.0:  ");
+    EXPECT_EQ(city_row(program, 16), "Sydney.............. 15.0:  ");
+    EXPECT_EQ(program.state().day_marker, "");
+}
+
+TEST(TrueOverviewTest, ThePrintedPageShowsTheRowsWithTheirMarkers) {
+    VirtualProgram program(at({23, 12, 2026}, 14, 7, 31, mez), ScreenId::start_up, zones());
+    type(program, " 4");
+    ASSERT_EQ(program.machine.printed_pages().size(), 1u);
+    const std::string& page = program.machine.printed_pages()[0];
+    EXPECT_NE(page.find(" STUNDENRING" + std::string(44, ' ') + "23.12.2026   14:07:"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("\nBerlin.............. 14.07                  "
+                        "Sydney..............  0.07+1\n"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("\nJohannesburg........ 15.07                  "
+                        "Denver..............  6.07  \n"),
+              std::string::npos)
+        << page;
+}
+
+TEST(TrueOverviewTest, TheRowsFollowAClockSetInMenuItemThree) {
+    VirtualProgram program(at({23, 12, 2026}, 12, 0, 0, 0), ScreenId::start_up, zones());
+    type(program, " 3");
+    type_line(program, "");
+    type_line(program, "23:30:00");
+    program.run_for_ns(tick_start_ns(3 * city_count));
+    EXPECT_EQ(program.machine.text(70, 1, 5), "23:30");
+    EXPECT_EQ(city_row(program, 5), "Berlin..............  0.30+1");
+    EXPECT_EQ(city_row(program, 15), "Tokio...............  8.30+1");
+    EXPECT_EQ(city_row(program, 4), "London.............. 23.30  ");
+}
+
+}  // namespace
+}  // namespace stundenring
