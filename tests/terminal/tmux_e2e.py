@@ -136,7 +136,7 @@ class Tmux:
         return result.stdout
 
     def start_program(self, program, columns=80, rows=25, environment=None,
-                      shell_survives_hangup=False):
+                      shell_survives_hangup=False, arguments=()):
         """Runs the program under a shell in the pane that notes the tty modes before and after,
         then the exit status, so a test that sees the status sees the notes; the pane stays open
         afterwards."""
@@ -144,7 +144,7 @@ class Tmux:
         variables = {"TERM": "xterm-256color", "LC_ALL": "C", "LSAN_OPTIONS": LEAK_OPTIONS}
         variables.update(environment or {})
         assignments = " ".join(f"{k}={shlex.quote(v)}" for k, v in variables.items())
-        command = " ".join(shlex.quote(a) for a in DROP_CLOCK_RIGHT + [program])
+        command = " ".join(shlex.quote(a) for a in DROP_CLOCK_RIGHT + [program, *arguments])
         # A shell that outlives the hang-up can note the exit status; the program then learns
         # of the hang-up from the terminal alone, as no SIGHUP reaches it.
         trap = "trap 'echo hangup > shell' HUP" if shell_survives_hangup else ""

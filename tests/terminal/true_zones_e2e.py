@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""The real program with --true-zones in tmux, its clock moved to a chosen moment by
+libfaketime: every city row against Python's zoneinfo, for several TZ values of the machine.
+
+Usage: true_zones_e2e.py PROGRAM true_zones. The program runs without the right to set the
+clock; libfaketime changes only what the program reads.
+"""
+
+import datetime
+import glob
+import os
+import sys
+import zoneinfo
+
+sys.dont_write_bytecode = True  # no cache files in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from real_program import Failure, expect  # noqa: E402
+from tmux_e2e import (BLACK, DARK_GREY, GREY, Tmux, city_cell, colours, curses_colour,  # noqa: E402
+                      overview_complete, run_case, show, text)
+
+# The overview's places in index order: label and zone.
+CITIES = [
+    ("New York", "America/New_York"), ("Bermudas", "Atlantic/Bermuda"),
+    ("Rio de Janairo", "America/Sao_Paulo"), ("Azoren", "Atlantic/Azores"),
+    ("London", "Europe/London"), ("Berlin", "Europe/Berlin"), ("Dakar", "Africa/Dakar"),
+    ("Istanbul", "Europe/Istanbul"), ("Helsinki", "Europe/Helsinki"),
+    ("Moskau", "Europe/Moscow"), ("Johannesburg", "Africa/Johannesburg"),
+    ("Nairobi", "Africa/Nairobi"), ("Teheran", "Asia/Tehran"), ("Bankog", "Asia/Bangkok"),
+    ("Peking", "Asia/Shanghai"), ("Tokio", "Asia/Tokyo"), ("Sydney", "Australia/Sydney"),
+    ("Samoa", "Pacific/Apia"), ("Honolulu", "Pacific/Honolulu"),
+    ("San Francisco", "America/Los_Angeles"), ("Anchorage", "America/Anchorage"),
+    ("Denver", "America/Denver"),
+]
+assert len(CITIES) == 22
+
+# A week in which North America keeps summer time and Europe does not yet, late in the UTC
+# day, so that many places are already on the next day: 2026-03-15 23:40:05 UTC.
+MOMENT = datetime.datetime(2026, 3, 15, 23, 40, 5, tzinfo=datetime.timezone.utc)
+
+# The machine's TZ, and the zone the C library makes of it: a name it cannot find is UTC.
+MACHINE_ZONES = [
+    ("UTC", "UTC"),
+    ("America/New_York", "America/New_York"),
+    ("Atlantis/Poseidonia", "UTC"),
+]
+
+
+def faketime_library():
+    found = glob.glob("/usr/lib/*/faketime/libfaketime.so.1")
+    expect(found, "libfaketime is not installed (scripts/setup-debian installs it)")
+    return found[0]
+
+
+def city_row(index, moment, header_date):
+    """The row as true local times show it: hour, minutes and the day against the header."""
+    label, zone = CITIES[index]
+    local = moment.astimezone(zoneinfo.ZoneInfo(zone))
+    days = (local.date() - header_date).days
+    marker = {0: "  ", 1: "+1", -1: "-1"}[days]
+    return f"{label.ljust(20, '.')}{local.hour:>3}.{local.minute:02d}{marker}"
+
+
+def check_rows(grid, machine_zone):
+    """All 22 rows, each for a moment of the first minute, and their colours."""
+    moments = [MOMENT, MOMENT + datetime.timedelta(minutes=1)]
+    header_date = MOMENT.astimezone(zoneinfo.ZoneInfo(machine_zone)).date()
+    shown_date = text(grid, 57, 1, 10)
+    expect(shown_date == header_date.strftime("%d.%m.%Y"), f"header date {shown_date!r}")
+    time_shown = text(grid, 70, 1, 5)
+    expect(time_shown in [m.astimezone(zoneinfo.ZoneInfo(machine_zone)).strftime("%H:%M")
+                          for m in moments], f"header time {time_shown!r}")
+    for index in range(22):
+        column, row = city_cell(index)
+        shown = text(grid, column, row, 28)
+        wanted = [city_row(index, m, header_date) for m in moments]
+        expect(shown in wanted, f"city row {index}: {shown!r}, wanted {wanted[0]!r}")
+        stripe = GREY if row % 2 else DARK_GREY
+        found = colours(grid, column, row, 28)
+        expect(found == {(curses_colour(stripe), curses_colour(BLACK))},
+               f"city row {index}: colours {found}")
+
+
+def case_true_zones(tmux, program):
+    environment = {
+        "LD_PRELOAD": faketime_library(),
+        "FAKETIME_DONT_FAKE_MONOTONIC": "1",  # the pauses keep their real length
+        # In the sanitizer build the runtime is not the first library any more.
+        "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0",
+    }
+    for tz, machine_zone in MACHINE_ZONES:
+        directory = os.path.join(tmux.directory, tz.replace("/", "-"))
+        os.mkdir(directory)
+        run = Tmux(directory)
+        try:
+            # libfaketime reads its start ("@": the clock runs on from there) in the TZ given.
+            start = MOMENT.astimezone(zoneinfo.ZoneInfo(machine_zone))
+            environment["TZ"] = tz
+            environment["FAKETIME"] = start.strftime("@%Y-%m-%d %H:%M:%S")
+            run.start_program(program, 80, 25, environment=environment,
+                              arguments=["--true-zones"])
+            grid = overview_complete(run)
+            try:
+                check_rows(grid, machine_zone)
+            except Failure as failure:
+                raise Failure(f"TZ={tz}: {failure}\n{show(grid)}")
+            expect(run.file("status") is None, f"TZ={tz}: the program still runs")
+            expect(run.file("stderr") == "", f"TZ={tz}: stderr {run.file('stderr')!r}")
+        finally:
+            run.kill()
+
+
+if __name__ == "__main__":
+    sys.exit(run_case({"true_zones": case_true_zones}, Tmux, "stundenring-zones-", __doc__))
