@@ -1,4 +1,5 @@
-// Micro-benchmarks of the hot paths: a pass, the machines' frame work, the decimal formatting.
+// Micro-benchmarks of the hot paths: a pass (also in true local times), the machines' frame
+// work, the decimal formatting.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "console/console.h"
 #include "core/main_screen.h"
 #include "core/number_format.h"
+#include "core/true_zones.h"
 #include "machines/terminal/screen_image.h"
 #include "machines/virtual/virtual_machine.h"
 #include "machines/window/window_machine.h"
@@ -26,8 +28,8 @@ constexpr int passes_per_step = 1000;
 
 // One pass of the live overview on the virtual machine: the poll, the clock text, the header
 // time and one city row. Timed in wall time because the program runs on its own thread.
-void main_cycle_pass(benchmark::State& state) {
-    testing::VirtualProgram run(testing::default_start, ScreenId::start_up);
+void time_main_cycle_passes(benchmark::State& state, const CityZones* true_zones) {
+    testing::VirtualProgram run(testing::default_start, ScreenId::start_up, true_zones);
     int passes = 1;
     run.run_passes(passes);  // the frame is drawn: only passes from here on
     for (auto _ : state) {
@@ -40,7 +42,32 @@ void main_cycle_pass(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()) * passes_per_step,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+void main_cycle_pass(benchmark::State& state) {
+    time_main_cycle_passes(state, nullptr);
+}
 BENCHMARK(main_cycle_pass)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The same pass with --true-zones: the place's local time through its zone's rules.
+void main_cycle_pass_true_zones(benchmark::State& state) {
+    const CityZones zones;  // found once at start-up, as the program does
+    time_main_cycle_passes(state, &zones);
+}
+BENCHMARK(main_cycle_pass_true_zones)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The true local time of one row alone: the zone's offset at the instant, hour, minutes, marker.
+void select_city_true_zones(benchmark::State& state) {
+    const CityZones zones;
+    AppState app;
+    std::int64_t utc_seconds = 1'798'074'900;
+    for (auto _ : state) {
+        select_city_at(app, zones, ShownMoment{utc_seconds, CalendarDate{23, 12, 2026}});
+        benchmark::DoNotOptimize(app.minute_text);
+        app.city_index = app.city_index == city_count - 1 ? 0 : app.city_index + 1;
+        utc_seconds += 165;
+    }
+}
+BENCHMARK(select_city_true_zones);
 
 // One turn of the menu loop on the virtual machine: the header time printed again, one key poll.
 void menu_loop_turn(benchmark::State& state) {

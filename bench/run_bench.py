@@ -116,6 +116,11 @@ def micro_table(micro):
     for label, value, goal_us, unit in [
         ("one main-cycle pass's own work, virtual machine", us("main_cycle_pass", "us_per_pass"),
          20, "µs"),
+        ("the same pass with `--true-zones` (goal: 10 µs more)",
+         us("main_cycle_pass_true_zones", "us_per_pass"),
+         None if us("main_cycle_pass", "us_per_pass") is None else
+         round(us("main_cycle_pass", "us_per_pass") + 10, 1), "µs"),
+        ("one row's true local time (`select_city_at`)", us("select_city_true_zones"), 10, "µs"),
         ("one turn of the menu loop's own work, virtual machine",
          us("menu_loop_turn", "us_per_turn"), None, "µs"),
         ("terminal: diff of a frame with one changed row", us("terminal_diff_one_row"), 100,
