@@ -23,8 +23,8 @@ constexpr std::string_view help =
     "Menu item 3 needs the right to set the clock (CAP_SYS_TIME); item 4 a CUPS printer.\n"
     "\n"
     "Exit status: 0 after the farewell box or a closed window, 2 for a usage error\n"
-    "or a time zone missing from the system, 61 when neither a graphical display nor a\n"
-    "terminal can show the screen.\n";
+    "or a time zone missing from the system, 61 when neither a graphical display nor\n"
+    "a terminal can show the screen.\n";
 
 }  // namespace
 

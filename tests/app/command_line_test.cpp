@@ -38,5 +38,34 @@ TEST(CommandLineTest, AnswersHelpAndVersionAndRefusesTheRest) {
     }
 }
 
+TEST(CommandLineTest, TrueZonesIsAnOptionOfTheRun) {
+    struct Case {
+        std::vector<std::string_view> arguments;
+        bool run_program;
+        bool true_zones;
+        std::string_view error_start;
+    };
+    const Case cases[] = {
+        {{}, true, false, ""},
+        {{"--true-zones"}, true, true, ""},
+        {{"--true-zones", "--true-zones"}, true, true, ""},
+        {{"--true-zones", "-x"}, false, false, "stundenring: unknown option '-x'"},
+        {{"Berlin", "--true-zones"}, false, false, "stundenring: unexpected argument 'Berlin'"},
+        {{"--true-zones", "--help"}, false, false, "stundenring: too many arguments"},
+        {{"--true-zone"}, false, false, "stundenring: unknown option '--true-zone'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const CommandLineAnswer answer = read_command_line(c.arguments);
+        EXPECT_EQ(answer.run_program, c.run_program);
+        EXPECT_EQ(answer.true_zones, c.true_zones);
+        EXPECT_EQ(answer.exit_status, c.error_start.empty() ? 0 : 2);
+        EXPECT_TRUE(answer.error.starts_with(c.error_start)) << answer.error;
+    }
+    EXPECT_NE(
+        read_command_line(std::vector<std::string_view>{"--help"}).output.find("--true-zones"),
+        std::string::npos);
+}
+
 }  // namespace
 }  // namespace stundenring

@@ -43,6 +43,7 @@ MACHINE_ZONES = [
     ("UTC", "UTC"),
     ("America/New_York", "America/New_York"),
     ("Atlantis/Poseidonia", "UTC"),
+    ("", "UTC"),
 ]
 
 
@@ -88,8 +89,8 @@ def case_true_zones(tmux, program):
         # In the sanitizer build the runtime is not the first library any more.
         "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0",
     }
-    for tz, machine_zone in MACHINE_ZONES:
-        directory = os.path.join(tmux.directory, tz.replace("/", "-"))
+    for number, (tz, machine_zone) in enumerate(MACHINE_ZONES):
+        directory = os.path.join(tmux.directory, str(number))
         os.mkdir(directory)
         run = Tmux(directory)
         try:
@@ -103,9 +104,9 @@ def case_true_zones(tmux, program):
             try:
                 check_rows(grid, machine_zone)
             except Failure as failure:
-                raise Failure(f"TZ={tz}: {failure}\n{show(grid)}")
-            expect(run.file("status") is None, f"TZ={tz}: the program still runs")
-            expect(run.file("stderr") == "", f"TZ={tz}: stderr {run.file('stderr')!r}")
+                raise Failure(f"TZ={tz!r}: {failure}\n{show(grid)}")
+            expect(run.file("status") is None, f"TZ={tz!r}: the program still runs")
+            expect(run.file("stderr") == "", f"TZ={tz!r}: stderr {run.file('stderr')!r}")
         finally:
             run.kill()
 
