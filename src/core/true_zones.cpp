@@ -24,6 +24,7 @@ constexpr std::array<std::string_view, 19> day_markers = {
     "+1", "+2", "+3", "+4", "+5", "+6", "+7", "+8", "+9",
 };
 constexpr std::int64_t furthest_marked_day = 9;
+static_assert(day_markers.size() == 2 * furthest_marked_day + 1);
 
 date::sys_seconds instant(const ShownMoment& moment) {
     return date::sys_seconds{seconds{moment.utc_seconds}};
