@@ -57,7 +57,7 @@ LocalDateTime RealTimerMachine::local_time() {
     return linux_system::local_time();
 }
 
-bool RealTimerMachine::print(std::string_view, std::string& failure) {
+bool RealTimerMachine::print(std::string_view, std::string& failure, InputSink&) {
     failure.assign("no printer on the bench");
     return false;
 }

@@ -33,7 +33,7 @@ public:
     bool set_date(const CalendarDate&) override { return false; }
     void beep() override {}
     void show_pointer(bool) override {}
-    bool print(std::string_view, std::string& failure) override;
+    bool print(std::string_view, std::string& failure, InputSink&) override;
 
     const std::vector<WaitRecord>& waits() const { return waits_; }
     // True for a deadline on a tick boundary: a pause's, never a key poll's.

@@ -22,7 +22,9 @@ std::int16_t coordinate(double value) {
 Console::Console(Machine& machine) : machine_(machine), tick_origin_ns_(machine.monotonic_ns()) {}
 
 bool Console::print_page(std::string_view page, std::string& failure) {
-    return machine_.print(page, failure);
+    const bool printed = machine_.print(page, failure, *this);
+    if (end_status_) throw ProgramEnd{*end_status_};
+    return printed;
 }
 
 }  // namespace stundenring

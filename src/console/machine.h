@@ -56,7 +56,9 @@ public:
     // The pointer is shown only while an alert box waits for it.
     virtual void show_pointer(bool visible) = 0;
     // Hands a page of UTF-8 text to the printer; false and a short reason when it failed.
-    virtual bool print(std::string_view page, std::string& failure) = 0;
+    // Meanwhile the machine keeps watching its events: an end request goes to `input`, and
+    // printing then stops at once.
+    virtual bool print(std::string_view page, std::string& failure, InputSink& input) = 0;
 };
 
 }  // namespace stundenring

@@ -7,9 +7,11 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -24,6 +26,8 @@ namespace stundenring::linux_system {
 namespace {
 
 constexpr std::int64_t time_limit_ns = 5'000'000'000;
+// How often lp's end is looked for when the kernel gives no descriptor for it.
+constexpr std::int64_t end_look_ns = 5'000'000;
 constexpr std::size_t kept_error_bytes = 4096;
 
 // Closes a descriptor when it goes out of scope.
@@ -81,15 +85,24 @@ std::string first_line(const std::string& error_output) {
     return utf8_to_cp437(line);
 }
 
-}  // namespace
+// How a run of lp went, as the process side sees it; the reason for the user is made from it
+// apart.
+struct LpRun {
+    enum Outcome { exited, no_pipe, not_started, timed_out, ended, lost } outcome = exited;
+    int error = 0;   // no_pipe, not_started: the system's error
+    int status = 0;  // exited: waitpid's status
+    std::string error_output;
+};
 
-bool print_page(std::string_view page, std::string& failure) {
+volatile pid_t lp_running = 0;
+
+// Starts lp with the page on its standard input, collects its complaints and its end, and
+// sleeps only through `wait`, so that the machine stays responsive however long lp takes.
+LpRun run_lp(std::string_view page, const PrinterWait& wait) {
     const SigpipeBlocked sigpipe_blocked;
     Descriptor page_read, page_write, error_read, error_write;
-    if (!make_pipe(page_read, page_write) || !make_pipe(error_read, error_write)) {
-        failure = "keine Pipe zu lp: " + std::string(std::strerror(errno));
-        return false;
-    }
+    if (!make_pipe(page_read, page_write) || !make_pipe(error_read, error_write))
+        return {LpRun::no_pipe, errno, 0, {}};
     // lp's end of the pipes must block as usual.
     fcntl(page_read.get(), F_SETFL, 0);
     fcntl(error_write.get(), F_SETFL, 0);
@@ -119,28 +132,37 @@ bool print_page(std::string_view page, std::string& failure) {
     posix_spawnattr_destroy(&attributes);
     page_read.reset();
     error_write.reset();
-    if (spawned != 0) {
-        failure = spawned == ENOENT ? "lp nicht gefunden (Paket cups-client)"
-                                    : "lp startet nicht: " + std::string(std::strerror(spawned));
-        return false;
-    }
+    if (spawned != 0) return {LpRun::not_started, spawned, 0, {}};
+    lp_running = pid;
+    // Readable once lp has ended; without it (an old kernel) its end is looked for often.
+    const Descriptor lp_end(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
 
-    // Feed the page and collect lp's complaints until it closes its end or time runs out.
-    const std::int64_t deadline = monotonic_ns() + time_limit_ns;
-    std::string error_output;
+    // Feed the page and collect lp's complaints until it closes its end and exits, or time
+    // runs out, or the program is to end.
+    const std::int64_t deadline_ns = monotonic_ns() + time_limit_ns;
+    LpRun run;
     std::size_t written = 0;
-    bool timed_out = false;
-    while (error_read.get() >= 0) {
+    pid_t waited = 0;
+    while (true) {
         if (written == page.size()) page_write.reset();
-        const std::int64_t left_ns = deadline - monotonic_ns();
-        if (left_ns <= 0) {
-            timed_out = true;
+        // lp closed its error output; its exit follows at once.
+        if (error_read.get() < 0 && (waited = waitpid(pid, &run.status, WNOHANG)) != 0) break;
+        const std::int64_t now_ns = monotonic_ns();
+        if (now_ns >= deadline_ns) {
+            run.outcome = LpRun::timed_out;
             break;
         }
-        std::array<pollfd, 2> fds{{{error_read.get(), POLLIN, 0}, {page_write.get(), POLLOUT, 0}}};
-        const int ready = poll(fds.data(), page_write.get() >= 0 ? 2 : 1,
-                               static_cast<int>(left_ns / 1'000'000) + 1);
-        if (ready < 0 && errno != EINTR) break;
+        const bool watch_end = error_read.get() < 0;
+        std::array<pollfd, 3> fds{{{error_read.get(), POLLIN, 0},
+                                   {page_write.get(), POLLOUT, 0},
+                                   {watch_end ? lp_end.get() : -1, POLLIN, 0}}};
+        const std::int64_t wake_ns = watch_end && lp_end.get() < 0
+                                         ? std::min(deadline_ns, now_ns + end_look_ns)
+                                         : deadline_ns;
+        if (!wait(fds, wake_ns)) {
+            run.outcome = LpRun::ended;
+            break;
+        }
         if (fds[1].revents & (POLLERR | POLLHUP)) {
             page_write.reset();  // lp does not read: what it says will tell why
         } else if (fds[1].revents & POLLOUT) {
@@ -151,46 +173,72 @@ bool print_page(std::string_view page, std::string& failure) {
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             char buffer[4096];
             const ssize_t n = read(error_read.get(), buffer, sizeof buffer);
-            if (n > 0 && error_output.size() < kept_error_bytes) {
-                error_output.append(buffer, static_cast<std::size_t>(n));
+            if (n > 0 && run.error_output.size() < kept_error_bytes) {
+                run.error_output.append(buffer, static_cast<std::size_t>(n));
             }
             if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) error_read.reset();
         }
     }
-    page_write.reset();
-    error_read.reset();
-
-    // lp closed its error output; its exit follows at once, unless time ran out.
-    int status = 0;
-    pid_t waited = 0;
-    while (!timed_out && (waited = waitpid(pid, &status, WNOHANG)) == 0) {
-        if (monotonic_ns() >= deadline) {
-            timed_out = true;
-            break;
-        }
-        const timespec pause{0, 5'000'000};
-        nanosleep(&pause, nullptr);
-    }
-    if (timed_out) {
+    if (run.outcome != LpRun::exited) {
         kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        failure = "lp antwortet nicht (nach 5 Sekunden beendet)";
-        return false;
+        waitpid(pid, &run.status, 0);
+    } else if (waited < 0) {
+        run.outcome = LpRun::lost;
     }
-    if (waited < 0) {
-        failure = "lp: Ende nicht feststellbar";
-        return false;
+    lp_running = 0;
+    return run;
+}
+
+bool poll_only(std::span<pollfd> descriptors, std::int64_t deadline_ns) {
+    const std::int64_t left_ns = std::max<std::int64_t>(deadline_ns - monotonic_ns(), 0);
+    poll(descriptors.data(), descriptors.size(), static_cast<int>((left_ns + 999'999) / 1'000'000));
+    return true;
+}
+
+}  // namespace
+
+bool print_page(std::string_view page, std::string& failure, const PrinterWait& wait) {
+    const LpRun run = run_lp(page, wait);
+    switch (run.outcome) {
+        case LpRun::no_pipe:
+            failure = "keine Pipe zu lp: " + std::string(std::strerror(run.error));
+            return false;
+        case LpRun::not_started:
+            failure = run.error == ENOENT
+                          ? "lp nicht gefunden (Paket cups-client)"
+                          : "lp startet nicht: " + std::string(std::strerror(run.error));
+            return false;
+        case LpRun::timed_out:
+            failure = "lp antwortet nicht (nach 5 Sekunden beendet)";
+            return false;
+        case LpRun::ended:
+            failure = "Programmende";
+            return false;
+        case LpRun::lost:
+            failure = "lp: Ende nicht feststellbar";
+            return false;
+        case LpRun::exited:
+            break;
     }
+    const int status = run.status;
     if (WIFSIGNALED(status)) {
         failure = "lp durch Signal " + std::to_string(WTERMSIG(status)) + " beendet";
         return false;
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        failure = first_line(error_output);
+        failure = first_line(run.error_output);
         if (failure.empty()) failure = "lp meldet Fehler " + std::to_string(WEXITSTATUS(status));
         return false;
     }
     return true;
+}
+
+bool print_page(std::string_view page, std::string& failure) {
+    return print_page(page, failure, poll_only);
+}
+
+pid_t running_lp() {
+    return lp_running;
 }
 
 }  // namespace stundenring::linux_system

@@ -154,7 +154,7 @@ CursesColours curses_colours(std::uint8_t foreground, std::uint8_t background, i
     if (colours >= 8) {
         return {curses_colour(foreground & 7), curses_colour(background & 7), foreground >= 8};
     }
-    return {-1, -1, foreground >= 8};
+    return {-1, -1, foreground >= 8, background != 0};
 }
 
 }  // namespace stundenring::terminal

@@ -13,6 +13,7 @@ struct TerminalCell {
     char32_t character = U' ';
     std::uint8_t foreground = 7;
     std::uint8_t background = 0;
+    bool terminal_colours = false;  // the terminal's own colours instead of the two above
     bool operator==(const TerminalCell&) const = default;
 };
 
@@ -46,6 +47,7 @@ struct CursesColours {
     int foreground;  // -1: the terminal's own (no colours at all)
     int background;
     bool bold;  // the bright half of the palette where the terminal has only eight colours
+    bool reverse = false;  // without colours: a cell on a coloured background, as a box's fill
     bool operator==(const CursesColours&) const = default;
 };
 

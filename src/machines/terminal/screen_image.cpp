@@ -53,7 +53,12 @@ void ScreenImage::forget() {
 }
 
 bool is_too_small(TerminalSize size) {
-    return size.rows < full_size.rows || size.columns < full_size.columns;
+    return size.rows < needed_size.rows || size.columns < needed_size.columns;
+}
+
+CellOffset image_origin(TerminalSize size, int image_rows) {
+    return {std::max(0, (size.columns - Framebuffer::columns) / 2),
+            std::max(0, (size.rows - image_rows) / 2)};
 }
 
 TerminalCell terminal_cell(const ScreenImage& image, TerminalSize size, int column, int row) {
@@ -62,8 +67,13 @@ TerminalCell terminal_cell(const ScreenImage& image, TerminalSize size, int colu
         const char32_t c = at < small_terminal_note.size() ? small_terminal_note[at] : U' ';
         return {c, note_foreground, note_background};
     }
-    if (column < Framebuffer::columns && row < image.rows()) return image.at(column, row);
-    return {U' ', 0, 0};
+    const CellOffset origin = image_origin(size, image.rows());
+    const int image_column = column - origin.column, image_row = row - origin.row;
+    if (image_column >= 0 && image_column < Framebuffer::columns && image_row >= 0 &&
+        image_row < image.rows()) {
+        return image.at(image_column, image_row);
+    }
+    return surround_cell;
 }
 
 bool present_due(bool changed, std::int64_t now_ns, std::int64_t last_present_ns,

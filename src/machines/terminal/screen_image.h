@@ -47,16 +47,29 @@ struct TerminalSize {
     bool operator==(const TerminalSize&) const = default;
 };
 
-// Every screen but the intro needs 80x25; below that the last row asks for more.
-inline constexpr TerminalSize full_size{25, 80};
+// The screens after the intro print on rows 1 to 23 only (the alert box included), so 80x23
+// shows everything; a smaller terminal gets the note in its last row. The intro's taller
+// picture may lose its lowest rows.
+inline constexpr TerminalSize needed_size{23, 80};
 inline constexpr std::u32string_view small_terminal_note =
     U"Terminal auf 80x25 vergrößern / resize terminal to 80x25";
 inline constexpr std::uint8_t note_foreground = 0, note_background = 7;
+// Around the framebuffer's picture the terminal keeps its own background.
+inline constexpr TerminalCell surround_cell{U' ', 0, 0, true};
 
 bool is_too_small(TerminalSize size);
 
+// The terminal cell, from 0, of the framebuffer's top left cell: the picture of `image_rows`
+// rows centred where the terminal is larger, at the top left where it is not.
+struct CellOffset {
+    int column = 0;
+    int row = 0;
+    bool operator==(const CellOffset&) const = default;
+};
+CellOffset image_origin(TerminalSize size, int image_rows);
+
 // What the terminal cell (column, row), from 0, shows: the framebuffer where it reaches, the
-// note in the last row of a too small terminal, black elsewhere.
+// note in the last row of a too small terminal, the surround elsewhere.
 TerminalCell terminal_cell(const ScreenImage& image, TerminalSize size, int column, int row);
 
 // Whether a wait should present first: something changed and either a frame has passed since

@@ -1,5 +1,6 @@
 // Presenting the framebuffer through curses, reading keys and clicks, and keeping the terminal
-// restorable on every way out.
+// restorable on every way out: ends, signals, crashes, a suspend and a terminal that has
+// stopped reading.
 #include "machines/terminal/terminal_machine.h"
 
 #include <curses.h>
@@ -7,6 +8,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/time.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,32 +21,47 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "machines/linux/printer.h"
 #include "machines/terminal/key_table.h"
+#include "machines/terminal/signal_roles.h"
 
 namespace stundenring::terminal {
 
 namespace {
 
 // The state the signal handlers share with the machine; plain flags and descriptors only.
-constexpr std::array<int, 3> end_signals = {SIGTERM, SIGHUP, SIGINT};
-constexpr std::array<int, 4> crash_signals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
 bool machine_exists = false;
 volatile std::sig_atomic_t end_signal = 0;
 volatile std::sig_atomic_t resized = 0;
+volatile std::sig_atomic_t suspend_requested = 0;
+volatile std::sig_atomic_t continued = 0;
+// Set while curses writes: a terminal that has stopped reading may hold it there for ever.
+volatile std::sig_atomic_t output_busy = 0;
+// Set while the last output runs against its deadline (SIGALRM).
+volatile std::sig_atomic_t output_deadline_armed = 0;
+volatile std::sig_atomic_t output_cut = 0;
 int wake_pipe[2] = {-1, -1};  // a handler writes a byte so that the poll wakes at once
+int curses_fd = -1;           // curses' own descriptor of the terminal, for output and modes
+int null_fd = -1;             // /dev/null, put in its place to cut curses off
+int restore_fd = -1;          // the terminal without blocking, for the restore without curses
 termios saved_modes{};
-std::array<struct sigaction, end_signals.size()> previous_end{};
-std::array<struct sigaction, crash_signals.size()> previous_crash{};
-struct sigaction previous_winch {};
+std::array<struct sigaction, NSIG> previous_actions{};
+std::array<bool, NSIG> handled{};
 
-// What a crash writes before the process dies, curses being no longer trustworthy: mouse
-// reports off, cursor keys and keypad normal, cursor visible, colours reset, alternate screen
-// left.
-constexpr char crash_restore[] =
+// What the terminal is given back without curses (after a crash, or when curses was cut off):
+// mouse reports off, cursor keys and keypad normal, cursor visible, colours reset, alternate
+// screen left.
+constexpr char plain_restore[] =
     "\033[?1000l\033[?1002l\033[?1006l\033[?1l\033>\033[?25h\033[0m\033[?1049l";
 
 constexpr TerminalCell unknown_cell{U'\U0010FFFF', 0xFF, 0xFF};  // never a real picture
 constexpr int hang_up_status = 128 + SIGHUP;
+constexpr char suspend_key = 0x1A;  // Ctrl+Z
+// How long the last output may take before curses is cut off from the terminal.
+constexpr long last_output_limit_us = 100'000;
+// A due wait right after a poll that found nothing skips its own poll: whatever arrives in
+// between wakes the next wait at once.
+constexpr std::int64_t recent_poll_ns = 1'000'000;
 
 void wake() {
     const char byte = 0;
@@ -53,76 +70,188 @@ void wake() {
     }
 }
 
-void on_end_signal(int signal_number) {
+// From now on curses writes to /dev/null and sets the modes of nothing; a write or a drain
+// that waits for the terminal returns at once. Safe in a signal handler.
+void cut_output() {
+    if (output_cut != 0 || curses_fd < 0 || null_fd < 0) return;
+    if (dup3(null_fd, curses_fd, O_CLOEXEC) == curses_fd) output_cut = 1;
+}
+
+// Safe in a signal handler; the write never waits for a terminal that does not read.
+void restore_without_curses() {
+    if (restore_fd >= 0 && write(restore_fd, plain_restore, sizeof plain_restore - 1) < 0) {
+        // Nothing more can be done for a terminal that is gone or full.
+    }
+    tcsetattr(STDOUT_FILENO, TCSANOW, &saved_modes);
+}
+
+void on_end_signal(int signal_number, siginfo_t* info, void*) {
     const int saved_errno = errno;
-    if (end_signal == 0) end_signal = signal_number;
-    wake();
+    // A broken pipe of the program's own write is that write's error, not an end.
+    const bool own_broken_pipe = signal_number == SIGPIPE && info != nullptr &&
+                                 info->si_code == SI_USER && info->si_pid == getpid();
+    if (signal_number == SIGALRM && output_deadline_armed != 0) {
+        cut_output();
+    } else if (!own_broken_pipe) {
+        if (end_signal == 0) end_signal = signal_number;
+        if (output_busy != 0) cut_output();  // else the end could wait for the terminal for ever
+        wake();
+    }
     errno = saved_errno;
 }
 
-void on_resize(int) {
+void on_flag_signal(int signal_number) {
     const int saved_errno = errno;
-    resized = 1;
+    switch (signal_role(signal_number)) {
+        case SignalRole::suspend:
+            suspend_requested = 1;
+            break;
+        case SignalRole::resume:
+            continued = 1;
+            break;
+        case SignalRole::resize:
+            resized = 1;
+            break;
+        default:
+            break;
+    }
     wake();
     errno = saved_errno;
 }
 
 void on_crash(int signal_number, siginfo_t* info, void*) {
-    if (write(STDOUT_FILENO, crash_restore, sizeof crash_restore - 1) < 0) {
-        // Nothing more can be done for a terminal that is gone.
-    }
-    tcsetattr(STDOUT_FILENO, TCSANOW, &saved_modes);
-    for (std::size_t i = 0; i < crash_signals.size(); ++i) {
-        if (crash_signals[i] == signal_number)
-            sigaction(signal_number, &previous_crash[i], nullptr);
-    }
+    restore_without_curses();
+    if (const pid_t lp = linux_system::running_lp(); lp > 0) kill(lp, SIGKILL);
+    sigaction(signal_number, &previous_actions[static_cast<std::size_t>(signal_number)], nullptr);
     // A fault returns and faults again under the previous action (the default, or a
     // sanitizer's report); a signal that was sent is sent again.
     if (info == nullptr || info->si_code <= 0) raise(signal_number);
 }
 
-void install_handlers() {
-    end_signal = 0;
-    resized = 0;
-    struct sigaction action {};
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: the poll must return for the flag to be seen
-    action.sa_handler = on_end_signal;
-    for (std::size_t i = 0; i < end_signals.size(); ++i) {
-        sigaction(end_signals[i], nullptr, &previous_end[i]);
-        // A signal the caller ignores (nohup) stays ignored.
-        if (previous_end[i].sa_handler != SIG_IGN) sigaction(end_signals[i], &action, nullptr);
-    }
-    // Ours instead of curses' own, so that a resize wakes the poll.
-    action.sa_handler = on_resize;
-    sigaction(SIGWINCH, &action, &previous_winch);
+void take_signal(int signal_number, const struct sigaction& action) {
+    const auto at = static_cast<std::size_t>(signal_number);
+    if (sigaction(signal_number, nullptr, &previous_actions[at]) != 0) return;
+    // A signal the caller ignores (nohup, a shell without job control) stays ignored.
+    if (previous_actions[at].sa_handler == SIG_IGN && signal_role(signal_number) != SignalRole::crash)
+        return;
+    handled[at] = sigaction(signal_number, &action, nullptr) == 0;
+}
 
+// Before curses starts: it then leaves the suspend and the resize to us, and does not touch
+// the suspend signal around every update.
+void install_handlers() {
+    for (volatile std::sig_atomic_t* flag : {&end_signal, &resized, &suspend_requested, &continued,
+                                              &output_busy, &output_deadline_armed, &output_cut})
+        *flag = 0;
+    struct sigaction ending {};
+    sigemptyset(&ending.sa_mask);
+    ending.sa_flags = SA_SIGINFO;  // no SA_RESTART: the poll must return for the flag to be seen
+    ending.sa_sigaction = on_end_signal;
+    struct sigaction flag {};
+    sigemptyset(&flag.sa_mask);
+    flag.sa_handler = on_flag_signal;
     struct sigaction crash {};
     sigemptyset(&crash.sa_mask);
     crash.sa_flags = SA_SIGINFO | SA_RESETHAND;
     crash.sa_sigaction = on_crash;
-    for (std::size_t i = 0; i < crash_signals.size(); ++i)
-        sigaction(crash_signals[i], &crash, &previous_crash[i]);
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+        switch (signal_role(signal_number)) {
+            case SignalRole::end:
+                take_signal(signal_number, ending);
+                break;
+            case SignalRole::crash:
+                take_signal(signal_number, crash);
+                break;
+            case SignalRole::suspend:
+            case SignalRole::resume:
+            case SignalRole::resize:
+                take_signal(signal_number, flag);
+                break;
+            case SignalRole::left_alone:
+                break;
+        }
+    }
 }
 
 void restore_handlers() {
-    for (std::size_t i = 0; i < end_signals.size(); ++i)
-        sigaction(end_signals[i], &previous_end[i], nullptr);
-    sigaction(SIGWINCH, &previous_winch, nullptr);
-    for (std::size_t i = 0; i < crash_signals.size(); ++i)
-        sigaction(crash_signals[i], &previous_crash[i], nullptr);
-}
-
-void close_wake_pipe() {
-    for (int& fd : wake_pipe) {
-        if (fd >= 0) close(fd);
-        fd = -1;
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+        const auto at = static_cast<std::size_t>(signal_number);
+        if (handled[at]) sigaction(signal_number, &previous_actions[at], nullptr);
+        handled[at] = false;
     }
 }
+
+bool suspend_key_allowed() {
+    return handled[SIGTSTP];
+}
+
+void close_descriptors() {
+    for (int* fd : {&wake_pipe[0], &wake_pipe[1], &null_fd, &restore_fd}) {
+        if (*fd >= 0 && *fd != STDOUT_FILENO) close(*fd);
+        *fd = -1;
+    }
+}
+
+// The last output must end even on a terminal that has stopped reading: after the limit,
+// SIGALRM cuts curses off.
+void arm_output_deadline() {
+    struct sigaction alarm {};
+    sigemptyset(&alarm.sa_mask);
+    alarm.sa_flags = SA_SIGINFO;
+    alarm.sa_sigaction = on_end_signal;
+    if (!handled[SIGALRM]) {
+        sigaction(SIGALRM, &alarm, &previous_actions[SIGALRM]);
+        handled[SIGALRM] = true;
+    }
+    output_deadline_armed = 1;
+    const itimerval limit{{0, 0}, {0, last_output_limit_us}};
+    setitimer(ITIMER_REAL, &limit, nullptr);
+}
+
+void disarm_output_deadline() {
+    const itimerval off{};
+    setitimer(ITIMER_REAL, &off, nullptr);
+    output_deadline_armed = 0;
+}
+
+// The process ends by the signal that ended the program, as it would have without the handler,
+// so that its parent sees why.
+void end_by(int signal_number) {
+    struct sigaction default_action {};
+    sigemptyset(&default_action.sa_mask);
+    default_action.sa_handler = SIG_DFL;
+    sigaction(signal_number, &default_action, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal_number);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal_number);
+}
+
+// Curses output that may meet a terminal that has stopped reading: an end signal meanwhile
+// cuts curses off, so the end never waits for the terminal.
+class OutputGuard {
+public:
+    OutputGuard() { output_busy = 1; }
+    ~OutputGuard() { output_busy = 0; }
+    OutputGuard(const OutputGuard&) = delete;
+    OutputGuard& operator=(const OutputGuard&) = delete;
+};
 
 std::runtime_error unusable(const std::string& why) {
     return std::runtime_error("Laufzeitfehler 61: Terminal nicht nutzbar (" + why +
                               ") / runtime error 61: cannot use the terminal (" + why + ")");
+}
+
+bool has_string(const char* capability) {
+    const char* value = tigetstr(capability);
+    return value != nullptr && value != reinterpret_cast<const char*>(-1) && *value != '\0';
+}
+
+// Whether curses can show the program on its terminal: it must address the cursor, and show
+// the boxes and the note either in colours or at least in reverse video.
+bool terminal_fits() {
+    return has_string("cup") && (tigetnum("colors") >= 8 || has_string("rev"));
 }
 
 }  // namespace
@@ -135,17 +264,36 @@ TerminalMachine::TerminalMachine() {
     if (std::string_view(nl_langinfo(CODESET)) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
 
     if (tcgetattr(STDOUT_FILENO, &saved_modes) != 0) throw unusable("tcgetattr");
-    if (pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) throw unusable("pipe2");
-    install_handlers();
-    curses_ = newterm(nullptr, stdout, stdin);
-    if (curses_ == nullptr) {
+    const auto give_up = [this](const std::string& why) {
+        if (curses_ != nullptr) {
+            endwin();
+            delscreen(curses_);
+            curses_ = nullptr;
+        }
+        if (curses_out_ != nullptr) std::fclose(curses_out_);
+        curses_out_ = nullptr;
+        curses_fd = -1;
         restore_handlers();
-        close_wake_pipe();
-        const char* term = std::getenv("TERM");
-        throw unusable(std::string("TERM=") + (term != nullptr ? term : ""));
-    }
+        close_descriptors();
+        return unusable(why);
+    };
+    // curses gets a descriptor of its own, which cut_output can replace without touching the
+    // terminal's.
+    curses_fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    curses_out_ = curses_fd >= 0 ? fdopen(curses_fd, "w") : nullptr;
+    null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    restore_fd = open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (restore_fd < 0) restore_fd = STDOUT_FILENO;  // blocking, but better than nothing
+    if (curses_out_ == nullptr || pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0)
+        throw give_up("pipe2");
+    install_handlers();
+    curses_ = newterm(nullptr, curses_out_, stdin);
+    const char* term = std::getenv("TERM");
+    const std::string term_text = std::string("TERM=") + (term != nullptr ? term : "");
+    if (curses_ == nullptr) throw give_up(term_text);
     set_term(curses_);
-    raw();  // Ctrl+C arrives as byte 3 and becomes the break, as on the PC
+    if (!terminal_fits()) throw give_up(term_text);
+    raw();
     noecho();
     nonl();
     keypad(stdscr, TRUE);
@@ -155,8 +303,10 @@ TerminalMachine::TerminalMachine() {
     typeahead(-1);          // an update is always finished, not cut short by waiting input
     curs_set(0);
     set_escdelay(25);  // a lone Esc otherwise waits a second for the rest of a sequence
+    take_keyboard_signals();
     if (has_colors()) {
         start_color();
+        use_default_colors();  // pair 0, the surround and a cleared screen: the terminal's own
         colours_ = COLORS;
         colour_pairs_ = COLOR_PAIRS;
     }
@@ -164,24 +314,50 @@ TerminalMachine::TerminalMachine() {
     mouseinterval(0);  // presses and releases as they come, no clicks made of them
     for (const auto& [sequence, key_code] : extra_key_sequences)
         define_key(sequence.data(), key_code);
-    wbkgdset(stdscr, COLOR_PAIR(pair_for(curses_colours(7, 0, colours_))) | ' ');
     take_size();
+    // Until it has once come back from endwin, curses writes every cursor move with a system
+    // call of its own; one round trip now makes each later update a single write.
+    endwin();
+    doupdate();
     machine_exists = true;
+}
+
+void TerminalMachine::take_keyboard_signals() {
+    termios modes{};
+    if (tcgetattr(curses_fd, &modes) != 0) return;
+    // Raw, except that the suspend key stops the program as in any full-screen program; the
+    // interrupt and quit keys arrive as plain keys (Ctrl+C is the program's break), and the
+    // suspend key does not throw away what was typed before it.
+    modes.c_lflag |= ISIG | NOFLSH;
+    modes.c_cc[VINTR] = _POSIX_VDISABLE;
+    modes.c_cc[VQUIT] = _POSIX_VDISABLE;
+    modes.c_cc[VSUSP] = suspend_key_allowed() ? suspend_key : _POSIX_VDISABLE;
+    tcsetattr(curses_fd, TCSANOW, &modes);
+    def_prog_mode();
 }
 
 TerminalMachine::~TerminalMachine() {
     machine_exists = false;
-    // Terminals without an alternate screen keep what was shown last: leave them empty.
-    if (!hung_up_) {
-        werase(stdscr);
-        wrefresh(stdscr);
+    arm_output_deadline();
+    {
+        const OutputGuard guard;
+        // Terminals without an alternate screen keep what was shown last: leave them empty.
+        if (!hung_up_ && output_cut == 0) {
+            werase(stdscr);
+            wrefresh(stdscr);
+        }
+        mousemask(0, nullptr);
+        curs_set(1);
+        endwin();
     }
-    mousemask(0, nullptr);
-    curs_set(1);
-    endwin();
+    disarm_output_deadline();
+    if (output_cut != 0) restore_without_curses();
     delscreen(curses_);
+    std::fclose(curses_out_);
+    curses_fd = -1;
     restore_handlers();
-    close_wake_pipe();
+    close_descriptors();
+    if (const int signal_number = end_signal; signal_number != 0) end_by(signal_number);
 }
 
 bool TerminalMachine::show_mode(const Framebuffer& screen) {
@@ -219,31 +395,30 @@ void TerminalMachine::present() {
         std::fill(shown_.begin(), shown_.end(), unknown_cell);
         redraw_ = false;
     }
-    const auto put = [&](int row, int column) {
-        const TerminalCell cell = terminal_cell(image_, size_, column, row);
-        TerminalCell& shown = shown_[static_cast<std::size_t>(row) * size_.columns + column];
-        if (cell == shown) return;
-        write_cell(row, column, cell);
-        shown = cell;
-    };
-    const int rows = std::min(size_.rows, image_.rows());
-    const int columns = std::min(size_.columns, Framebuffer::columns);
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column)
-            put(row, column);
+    for (int row = 0; row < size_.rows; ++row) {
+        for (int column = 0; column < size_.columns; ++column) {
+            const TerminalCell cell = terminal_cell(image_, size_, column, row);
+            TerminalCell& shown = shown_[static_cast<std::size_t>(row) * size_.columns + column];
+            if (cell == shown) continue;
+            write_cell(row, column, cell);
+            shown = cell;
+        }
     }
-    if (is_too_small(size_)) {
-        for (int column = 0; column < size_.columns; ++column)
-            put(size_.rows - 1, column);
-    }
+    const OutputGuard guard;
     wrefresh(stdscr);
 }
 
 void TerminalMachine::write_cell(int row, int column, const TerminalCell& cell) {
-    const CursesColours colours = curses_colours(cell.foreground, cell.background, colours_);
     const wchar_t text[2] = {static_cast<wchar_t>(cell.character), L'\0'};
     cchar_t shape{};
-    setcchar(&shape, text, colours.bold ? A_BOLD : A_NORMAL, pair_for(colours), nullptr);
+    if (cell.terminal_colours) {
+        setcchar(&shape, text, A_NORMAL, 0, nullptr);
+    } else {
+        const CursesColours colours = curses_colours(cell.foreground, cell.background, colours_);
+        const attr_t attributes =
+            (colours.bold ? A_BOLD : A_NORMAL) | (colours.reverse ? A_REVERSE : A_NORMAL);
+        setcchar(&shape, text, attributes, pair_for(colours), nullptr);
+    }
     // The bottom right cell is written, though curses reports that the cursor cannot follow.
     mvwadd_wch(stdscr, row, column, &shape);
 }
@@ -261,6 +436,14 @@ short TerminalMachine::pair_for(const CursesColours& colours) {
 }
 
 bool TerminalMachine::take_signals(InputSink& input) {
+    if (suspend_requested) {
+        suspend_requested = 0;
+        suspend(input);
+    }
+    if (continued) {
+        continued = 0;
+        take_back();
+    }
     if (resized) {
         resized = 0;
         follow_resize();
@@ -272,44 +455,110 @@ bool TerminalMachine::take_signals(InputSink& input) {
     return false;
 }
 
+void TerminalMachine::suspend(InputSink& input) {
+    read_input(input);  // what was typed before the stop stays the program's, not the shell's
+    {
+        const OutputGuard guard;
+        endwin();  // modes, cursor, mouse, keypad and the screen as they were before the start
+    }
+    // Stopped the way the shell expects after the suspend key; SIGCONT goes on from here.
+    struct sigaction stop {};
+    sigemptyset(&stop.sa_mask);
+    stop.sa_handler = SIG_DFL;
+    struct sigaction ours {};
+    sigaction(SIGTSTP, &stop, &ours);
+    raise(SIGTSTP);
+    sigaction(SIGTSTP, &ours, nullptr);
+    continued = 0;
+    take_back();
+}
+
+void TerminalMachine::take_back() {
+    // Whatever happened to the terminal meanwhile (a shell, another program, a new size), it
+    // gets the program's modes and the whole screen again.
+    if (isendwin() == FALSE) {
+        const OutputGuard guard;
+        endwin();
+    }
+    follow_resize();
+}
+
+void TerminalMachine::present_if_due(std::int64_t deadline_ns) {
+    const std::int64_t now_ns = monotonic_ns();
+    const bool changed = redraw_ || (screen_ != nullptr && !image_.is_current(*screen_));
+    if (present_due(changed, now_ns, last_present_ns_, deadline_ns)) present();
+}
+
+int TerminalMachine::sleep_until(std::int64_t deadline_ns, pollfd& terminal,
+                                 std::span<pollfd> also_watched) {
+    std::array<pollfd, 6> watched{};
+    assert(also_watched.size() + 2 <= watched.size());
+    watched[0] = terminal;
+    watched[1] = {wake_pipe[0], POLLIN, 0};
+    std::copy(also_watched.begin(), also_watched.end(), watched.begin() + 2);
+    const std::int64_t remaining_ns = std::max<std::int64_t>(deadline_ns - monotonic_ns(), 0);
+    const timespec timeout{static_cast<time_t>(remaining_ns / 1'000'000'000),
+                           static_cast<long>(remaining_ns % 1'000'000'000)};
+    const int ready = ppoll(watched.data(), 2 + also_watched.size(), &timeout, nullptr);
+    if (ready > 0 && (watched[1].revents & POLLIN)) {
+        char drained[64];
+        while (read(wake_pipe[0], drained, sizeof drained) > 0) {
+        }
+    }
+    terminal.revents = watched[0].revents;
+    for (std::size_t i = 0; i < also_watched.size(); ++i)
+        also_watched[i].revents = watched[2 + i].revents;
+    last_empty_poll_ns_ = ready == 0 ? monotonic_ns() : 0;
+    return ready;
+}
+
+bool TerminalMachine::end_if_gone(short terminal_events, InputSink& input) {
+    int waiting_bytes = 0;
+    // Readable with nothing to read is a terminal that is gone, as is a hang-up or an error:
+    // end the program rather than poll it forever.
+    const bool gone =
+        (terminal_events & (POLLHUP | POLLERR | POLLNVAL)) ||
+        ((terminal_events & POLLIN) && ioctl(STDIN_FILENO, FIONREAD, &waiting_bytes) == 0 &&
+         waiting_bytes == 0);
+    if (gone) {
+        hung_up_ = true;
+        input.end_request(hang_up_status);
+    }
+    return gone;
+}
+
 void TerminalMachine::wait(std::int64_t deadline_ns, InputSink& input) {
     if (take_signals(input)) return;
     if (hung_up_) {
         input.end_request(hang_up_status);
         return;
     }
-    std::int64_t now_ns = monotonic_ns();
-    const bool changed = redraw_ || (screen_ != nullptr && !image_.is_current(*screen_));
-    if (present_due(changed, now_ns, last_present_ns_, deadline_ns)) {
-        present();
-        now_ns = monotonic_ns();
+    present_if_due(deadline_ns);
+    if (deadline_ns <= monotonic_ns() && last_empty_poll_ns_ != 0 &&
+        monotonic_ns() - last_empty_poll_ns_ < recent_poll_ns) {
+        return;
     }
 
-    const std::int64_t remaining_ns = std::max<std::int64_t>(deadline_ns - now_ns, 0);
-    const timespec timeout{static_cast<time_t>(remaining_ns / 1'000'000'000),
-                           static_cast<long>(remaining_ns % 1'000'000'000)};
-    pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
-    const int ready = ppoll(watched, 2, &timeout, nullptr);
-    if (ready > 0 && (watched[1].revents & POLLIN)) {
-        char drained[64];
-        while (read(wake_pipe[0], drained, sizeof drained) > 0) {
-        }
-    }
+    pollfd terminal{STDIN_FILENO, POLLIN, 0};
+    const int ready = sleep_until(deadline_ns, terminal, {});
     if (take_signals(input) || ready <= 0) return;
+    if (end_if_gone(terminal.revents, input)) return;
+    if (terminal.revents & POLLIN) read_input(input);
+}
 
-    const short terminal = watched[0].revents;
-    int waiting_bytes = 0;
-    // Readable with nothing to read is a terminal that is gone, as is a hang-up or an error:
-    // end the program rather than poll it forever.
-    const bool gone = (terminal & (POLLHUP | POLLERR | POLLNVAL)) ||
-                      ((terminal & POLLIN) && ioctl(STDIN_FILENO, FIONREAD, &waiting_bytes) == 0 &&
-                       waiting_bytes == 0);
-    if (gone) {
-        hung_up_ = true;
+void TerminalMachine::wait_while_printing(std::span<pollfd> lp_descriptors,
+                                          std::int64_t deadline_ns, InputSink& input) {
+    if (take_signals(input)) return;
+    if (hung_up_) {
         input.end_request(hang_up_status);
         return;
     }
-    if (terminal & POLLIN) read_input(input);
+    present_if_due(deadline_ns);
+    // Keys wait in the terminal until the program reads again; a hang-up still counts.
+    pollfd terminal{STDIN_FILENO, 0, 0};
+    const int ready = sleep_until(deadline_ns, terminal, lp_descriptors);
+    if (take_signals(input) || ready <= 0) return;
+    end_if_gone(terminal.revents, input);
 }
 
 void TerminalMachine::read_input(InputSink& input) {
@@ -326,8 +575,10 @@ void TerminalMachine::read_input(InputSink& input) {
             if (getmouse(&event) != OK || screen_ == nullptr) continue;
             for (const bool pressed : {true, false}) {
                 if (!(event.bstate & (pressed ? BUTTON1_PRESSED : BUTTON1_RELEASED))) continue;
-                if (const auto click = translate_click(event.x, event.y, pressed, screen_->rows(),
-                                                       screen_->cell_height)) {
+                const CellOffset origin = image_origin(size_, screen_->rows());
+                if (const auto click =
+                        translate_click(event.x - origin.column, event.y - origin.row, pressed,
+                                        screen_->rows(), screen_->cell_height)) {
                     input.mouse(click->x, click->y, click->left_button);
                 }
             }
@@ -344,6 +595,7 @@ void TerminalMachine::read_input(InputSink& input) {
 }
 
 void TerminalMachine::beep() {
+    const OutputGuard guard;
     ::beep();
 }
 

@@ -2,8 +2,12 @@
 // machines.
 #pragma once
 
+#include <poll.h>
+
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,9 +22,13 @@ struct screen;  // curses' SCREEN, kept out of this header with the rest of curs
 namespace stundenring::terminal {
 
 // Takes over the terminal of standard input and output; only one may exist at a time. Throws
-// std::runtime_error when curses cannot drive that terminal. The destructor gives the terminal
-// back as it was; SIGTERM, SIGHUP, SIGINT and a hung-up terminal make the next wait ask the
-// console to end the program, and a crash restores the terminal from its signal handler.
+// std::runtime_error when curses cannot drive that terminal or it cannot show the program. The
+// destructor gives the terminal back as it was. Every signal that ends a process by default,
+// and a hung-up terminal, make the next wait ask the console to end the program; after a
+// signal the process then ends by that signal. A crash restores the terminal from its signal
+// handler. The suspend key (and SIGTSTP) gives the terminal back and stops the process; SIGCONT
+// takes it again and draws the whole screen. A terminal that has stopped reading never holds
+// up the end.
 class TerminalMachine final : public LinuxMachine {
 public:
     TerminalMachine();
@@ -34,16 +42,28 @@ public:
     void show_pointer(bool visible) override;
 
 private:
+    void wait_while_printing(std::span<pollfd> lp_descriptors, std::int64_t deadline_ns,
+                             InputSink& input) override;
+    void take_keyboard_signals();
     void present();
+    void present_if_due(std::int64_t deadline_ns);
     void take_size();
     void follow_resize();
-    // Resizes, and the end signals as an end request (true then).
+    // A suspend, a continue, a resize, and an end signal as an end request (true then).
     bool take_signals(InputSink& input);
+    void suspend(InputSink& input);
+    void take_back();
+    // One ppoll on the terminal (its events asked in `terminal`), the handlers' wake-ups and
+    // `also_watched`, until deadline_ns; their revents filled in. What ppoll returned.
+    int sleep_until(std::int64_t deadline_ns, pollfd& terminal, std::span<pollfd> also_watched);
+    // True, after an end request, when the terminal's poll events say that it is gone.
+    bool end_if_gone(short terminal_events, InputSink& input);
     void read_input(InputSink& input);
     void write_cell(int row, int column, const TerminalCell& cell);
     short pair_for(const CursesColours& colours);
 
     ::screen* curses_ = nullptr;
+    std::FILE* curses_out_ = nullptr;
     const Framebuffer* screen_ = nullptr;
     CellReader reader_;
     ScreenImage image_;
@@ -52,6 +72,7 @@ private:
     bool redraw_ = true;
     bool hung_up_ = false;
     std::int64_t last_present_ns_ = 0;
+    std::int64_t last_empty_poll_ns_ = 0;  // when a poll last timed out, 0 after input
     int colours_ = 0;
     int colour_pairs_ = 0;
     short next_pair_ = 1;

@@ -197,7 +197,7 @@ void VirtualMachine::show_pointer(bool visible) {
     pointer_visible_ = visible;
 }
 
-bool VirtualMachine::print(std::string_view page, std::string& failure) {
+bool VirtualMachine::print(std::string_view page, std::string& failure, InputSink&) {
     if (printer_ != nullptr) return printer_(page, failure);
     if (!print_failure_.empty()) {
         failure = print_failure_;

@@ -32,7 +32,7 @@ public:
     bool set_date(const CalendarDate& date) override;
     void beep() override;
     void show_pointer(bool visible) override;
-    bool print(std::string_view page, std::string& failure) override;
+    bool print(std::string_view page, std::string& failure, InputSink& input) override;
 
     // Test side. The wall clock runs on with virtual time from the value set; its zone keeps
     // the value's offset from UTC all year.

@@ -31,6 +31,9 @@ static_assert(texture_colours.size() == ega_palette.size());
 
 // SDL takes whole milliseconds; far deadlines wake once in a while, which costs nothing.
 constexpr std::int64_t longest_wait_ms = 60'000;
+// While lp runs, SDL's events are taken in turns of this length, as SDL offers no descriptor
+// to sleep on beside lp's.
+constexpr std::int64_t printing_turn_ns = 10'000'000;
 // Events taken in one wait: all that have arrived, but bounded so that a flood still lets the
 // program run.
 constexpr int events_per_wait = 256;
@@ -188,6 +191,12 @@ void WindowMachine::wait(std::int64_t deadline_ns, InputSink& input) {
     handle(event, input);
     for (int taken = 1; taken < events_per_wait && SDL_PollEvent(&event) == 1; ++taken)
         handle(event, input);
+}
+
+void WindowMachine::wait_while_printing(std::span<pollfd> lp_descriptors,
+                                        std::int64_t deadline_ns, InputSink& input) {
+    wait(std::min(deadline_ns, monotonic_ns() + printing_turn_ns), input);
+    poll(lp_descriptors.data(), lp_descriptors.size(), 0);
 }
 
 void WindowMachine::handle(const SDL_Event& event, InputSink& input) {

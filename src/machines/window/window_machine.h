@@ -32,6 +32,8 @@ public:
     void show_pointer(bool visible) override;
 
 private:
+    void wait_while_printing(std::span<pollfd> lp_descriptors, std::int64_t deadline_ns,
+                             InputSink& input) override;
     void release();
     void present();
     void upload();

@@ -1,0 +1,18 @@
+// What the terminal machine does with each signal, chosen by the signal's default action.
+#pragma once
+
+namespace stundenring::terminal {
+
+enum class SignalRole {
+    left_alone,  // ignored or stopping by default, or beyond any handler
+    end,         // ends the process by default and comes from outside: the program ends the
+                 // clean way, and the process then ends by the signal itself
+    crash,       // may be a fault of the program itself: the handler restores the terminal
+    suspend,     // the suspend key, or kill -TSTP
+    resume,      // continued after a stop
+    resize,      // the terminal changed its size
+};
+
+SignalRole signal_role(int signal_number);
+
+}  // namespace stundenring::terminal
