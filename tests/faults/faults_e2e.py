@@ -7,10 +7,18 @@ helpers of tests/terminal/tmux_e2e.py, and like those the program never has the 
 the clock.
 """
 
+import concurrent.futures
+import fcntl
 import os
+import pty
+import select
 import shlex
 import signal
+import struct
+import subprocess
 import sys
+import tempfile
+import termios
 import time
 
 # The terminal tests' helpers, imported without leaving compiled files in the source tree.
@@ -18,7 +26,7 @@ sys.dont_write_bytecode = True
 for folder in ("terminal", "support"):
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", folder))
 import tmux_e2e as e2e  # noqa: E402
-from real_program import Failure, expect, wait_for  # noqa: E402
+from real_program import DROP_CLOCK_RIGHT, Failure, children, expect, wait_for  # noqa: E402
 from tmux_e2e import text  # noqa: E402
 
 HINT_LIVE, HINT_MENU, HINT_INPUT = "Menue?=LEERTASTE", "Bitte auswählen!", "******=*********"
@@ -106,6 +114,32 @@ def signal_case(signal_number, statuses, quiet):
     return case
 
 
+# Every signal whose default action ends a process, beside SIGTERM, SIGHUP, SIGINT and SIGABRT
+# above: the terminal comes back, and the process ends by the signal itself (the shell's status
+# 128 + the signal).
+FATAL_SIGNALS = [signal.SIGQUIT, signal.SIGPIPE, signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM,
+                 signal.SIGXCPU, signal.SIGXFSZ, signal.SIGVTALRM, signal.SIGPROF, signal.SIGIO,
+                 signal.SIGPWR, signal.SIGSTKFLT, signal.SIGTRAP, signal.SIGSYS,
+                 signal.SIGRTMIN, signal.SIGRTMAX]
+
+
+def case_fatal_signals(tmux, program):
+    def one(signal_number):
+        with tempfile.TemporaryDirectory(prefix="stundenring-signal-") as directory:
+            own = FaultTmux(directory)
+            try:
+                status = e2e.restores_after(own, program, signal_number)
+                expect(status == 128 + signal_number, f"exit status {status}")
+            except Failure as failure:
+                return f"signal {signal.Signals(signal_number).name}: {failure}"
+            finally:
+                own.kill()
+        return None
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        failures = [f for f in pool.map(one, FATAL_SIGNALS) if f]
+    expect(not failures, "\n".join(failures))
+
+
 def closed_terminal_case(shell_survives_hangup):
     def case(tmux, program):
         start_overview(tmux, program, shell_survives_hangup=shell_survives_hangup)
@@ -149,6 +183,77 @@ def case_hanging_printer(tmux, program):
     tmux.literal("1")
     wait_for_hint(tmux, HINT_LIVE)
     still_running(tmux)
+
+
+def case_sigterm_while_printing(tmux, program):
+    start_overview(tmux, program, environment=fake_lp(tmux.directory, "exec sleep 60"))
+    pid = wait_for("the program's process", tmux.program_pid, 5)
+    tmux.literal(" ")
+    wait_for_hint(tmux, HINT_MENU)
+    tmux.literal("4")
+    lp = wait_for("lp to run", lambda: children(pid), 10)[0]
+    time.sleep(0.5)
+    started = time.monotonic()
+    os.kill(pid, signal.SIGTERM)
+    while not process_gone(pid):
+        expect(time.monotonic() - started < 10, "the program still runs 10 s after SIGTERM")
+        time.sleep(0.002)
+    print(f"the program ended {1000 * (time.monotonic() - started):.0f} ms after SIGTERM")
+    expect(process_gone(lp), "lp still runs after the program ended")
+    status = int(wait_for("the exit status", lambda: tmux.file("status"), 10))
+    expect(status == 128 + signal.SIGTERM, f"exit status {status}")
+    expect(tmux.flag("alternate_on") == "0", "alternate screen left on")
+    expect(tmux.file("before") == tmux.file("after"), "tty modes differ from before the start")
+
+
+def case_stalled_terminal(tmux, program):
+    """A terminal that has stopped reading (a stalled SSH session): a pty nobody reads, filled
+    by full redraws after resizes; SIGTERM still ends the program, with the tty modes back."""
+    master, slave = pty.openpty()
+    before = termios.tcgetattr(slave)
+    environment = {k: v for k, v in os.environ.items()
+                   if k not in ("DISPLAY", "WAYLAND_DISPLAY", "TMUX")}
+    environment.update(TERM="xterm-256color", LC_ALL="C", LSAN_OPTIONS=e2e.LEAK_OPTIONS)
+
+    def size(columns, rows):
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+    size(80, 25)
+    stderr_path = os.path.join(tmux.directory, "stderr")
+    with open(stderr_path, "w") as stderr:
+        process = subprocess.Popen(DROP_CLOCK_RIGHT + [program], stdin=slave, stdout=slave,
+                                   stderr=stderr, env=environment, start_new_session=True,
+                                   preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+    try:
+        shown = b""
+        deadline = time.monotonic() + 20
+        while b"STUNDENRING" not in shown and time.monotonic() < deadline:
+            ready, _, _ = select.select([master], [], [], 0.5)
+            if ready:
+                shown += os.read(master, 65536)
+        expect(b"STUNDENRING" in shown, "the header never showed")
+        # From now on nobody reads: every resize asks for a whole new screen.
+        for i in range(200):
+            size(80 + i % 40, 25 + i % 10)
+            process.send_signal(signal.SIGWINCH)
+            time.sleep(0.01)
+        time.sleep(0.5)
+        with open(f"/proc/{process.pid}/wchan") as f:
+            print(f"the program waits in {f.read().strip() or 'nothing'} before SIGTERM")
+        started = time.monotonic()
+        process.send_signal(signal.SIGTERM)
+        try:
+            status = process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program did not end on a terminal that stopped reading")
+        print(f"the program ended {1000 * (time.monotonic() - started):.0f} ms after SIGTERM")
+        expect(status == -signal.SIGTERM, f"status {status}")
+        expect(termios.tcgetattr(slave) == before, "tty modes differ from before the start")
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+        os.close(master)
+        os.close(slave)
 
 
 # --- Floods ---------------------------------------------------------------------------------
@@ -308,7 +413,10 @@ CASES = {
     "sigabrt": signal_case(signal.SIGABRT, {128 + signal.SIGABRT}, quiet=False),
     "closed_terminal": closed_terminal_case(shell_survives_hangup=False),
     "closed_terminal_no_signal": closed_terminal_case(shell_survives_hangup=True),
+    "fatal_signals": case_fatal_signals,
     "hanging_printer": case_hanging_printer,
+    "sigterm_while_printing": case_sigterm_while_printing,
+    "stalled_terminal": case_stalled_terminal,
     "flood_overview": case_flood_overview,
     "flood_prompt": case_flood_prompt,
     "paste": case_paste,

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The real program end to end in a private tmux server: cells and colours, restoring, sizes.
 
-Usage: tmux_e2e.py PROGRAM CASE, where CASE is overview, sigterm, crash, small_terminal
-or no_terminal. The program always runs without the right to set the clock.
+Usage: tmux_e2e.py PROGRAM CASE, where CASE is one of the names in CASES. The program always
+runs without the right to set the clock.
 """
 
 import datetime
@@ -255,9 +255,18 @@ def clock_away_from_minute_end():
     return now
 
 
-def overview_complete(tmux):
+def screen_part(grid, left, top):
+    """The 80x25 screen whose top left cell stands at (left, top), from 0, in a larger grid."""
+    return [row[left:left + 80] for row in grid[top:top + 25]]
+
+
+def overview_complete(tmux, columns=80, rows=25):
+    """The 80x25 overview, taken from the middle of a larger terminal."""
+    left, top = max(0, (columns - 80) // 2), max(0, (rows - 25) // 2)
+
     def ready():
-        grid = tmux.screen(80, 25)
+        grid = screen_part(tmux.screen(columns, rows), left, top)
+        grid += [[(" ", None, None)] * 80 for _ in range(25 - len(grid))]
         column, row = city_cell(21)
         return grid if text(grid, column, row, 6) == "Denver" and "STUNDENRING" in text(
             grid, 1, 1, 20) else None
@@ -358,12 +367,152 @@ def case_no_terminal(tmux, program):
     expect(tmux.flag("alternate_on") == "0", "alternate screen left on")
 
 
+def case_unfit_terminal(tmux, program):
+    # No cursor addressing: refused at once, as an unknown terminal is.
+    tmux.start_program(program, 80, 25, environment={"TERM": "dumb"})
+    expect(wait_for_status(tmux) == 61, "exit status for TERM=dumb")
+    message = tmux.file("stderr")
+    expect(message.count("\n") == 1 and "Laufzeitfehler 61" in message and
+           "TERM=dumb" in message, f"message for TERM=dumb: {message!r}")
+    expect(tmux.file("before") == tmux.file("after"), "tty modes changed")
+
+
+def case_terminal_80x24(tmux, program):
+    """The usual size of xterm and SSH: the screens print on rows 1 to 23, so no note."""
+    start = clock_away_from_minute_end()
+    tmux.start_program(program, 80, 24)
+    grid = overview_complete(tmux, 80, 24)
+    try:
+        check_overview(grid, start)
+    except Failure as failure:
+        raise Failure(f"{failure}\n{show(grid)}")
+    whole = tmux.screen(80, 24)
+    expect(all(NOTE not in text(whole, 1, row, 80) for row in range(1, 25)),
+           f"a note at 80x24:\n{show(whole)}")
+
+
+def check_centred(tmux, columns, rows, start):
+    """The overview in the middle of the terminal, the rest in the terminal's own colours."""
+    left, top = (columns - 80) // 2, (rows - 25) // 2
+    grid = overview_complete(tmux, columns, rows)
+    try:
+        check_overview(grid, start)
+    except Failure as failure:
+        raise Failure(f"{failure}\n{show(grid)}")
+    whole = tmux.screen(columns, rows)
+    for row in range(rows):
+        # tmux leaves out the blanks that end a row, whatever their colours.
+        given = [column for column in range(columns) if whole[row][column] != (" ", None, None)]
+        for column in range(columns):
+            c, _, bg = whole[row][column]
+            if top <= row < top + 25 and left <= column < left + 80:
+                expect(bg == curses_colour(BLACK) or column > max(given, default=-1),
+                       f"cell {column},{row} of the screen on {bg}")
+            else:
+                expect(c == " " and bg is None, f"cell {column},{row} around the screen: "
+                       f"{c!r} on {bg}\n{show(whole)}")
+
+
+def case_terminal_132x43(tmux, program):
+    start = clock_away_from_minute_end()
+    tmux.start_program(program, 132, 43)
+    check_centred(tmux, 132, 43, start)
+
+
+def modes(tmux):
+    return {name: tmux.flag(name) for name in
+            ("alternate_on", "cursor_flag", "mouse_any_flag", "keypad_cursor_flag")}
+
+
+RUNNING = {"alternate_on": "1", "cursor_flag": "0", "mouse_any_flag": "1",
+           "keypad_cursor_flag": "1"}
+GIVEN_BACK = {"alternate_on": "0", "cursor_flag": "1", "mouse_any_flag": "0",
+              "keypad_cursor_flag": "0"}
+
+
+def start_from_shell(tmux, program):
+    """The program started as a job of an interactive shell with job control; the time the
+    overview was started at."""
+    tmux.run("new-session", "-d", "-s", "e2e", "-x", "80", "-y", "25",
+             "env PS1='prompt$ ' TERM=xterm-256color bash --norc --noprofile -i")
+    command = " ".join(shlex.quote(a) for a in DROP_CLOCK_RIGHT + [program])
+    tmux.run("send-keys", "-t", "e2e", f"cd {shlex.quote(tmux.directory)}; stty -g > before",
+             "Enter")
+    wait_for("the shell", lambda: tmux.file("before"), 10)
+    tmux.run("send-keys", "-t", "e2e",
+             f"env LC_ALL=C LSAN_OPTIONS={LEAK_OPTIONS} {command} 2> stderr", "Enter")
+    start = clock_away_from_minute_end()
+    overview_complete(tmux)
+    expect(modes(tmux) == RUNNING, f"modes while running: {modes(tmux)}")
+    return start
+
+
+def program_in_pane(tmux):
+    return wait_for("the program's process", tmux.program_pid, 5)
+
+
+def stop_then_fg(tmux, stop, start, size=(80, 25), attempt=0):
+    """Stops the program with `stop`; the shell must say so, with the terminal as before the
+    start; `fg` must bring back the whole overview."""
+    stop()
+    wait_for("the shell's Stopped", lambda: "Stopped" in tmux.run(
+        "capture-pane", "-p", "-t", "e2e"), 10)
+    expect(modes(tmux) == GIVEN_BACK, f"modes while stopped: {modes(tmux)}")
+    tmux.run("send-keys", "-t", "e2e", f"stty -g > stopped{attempt}; clear", "Enter")
+    wait_for("the tty modes while stopped", lambda: tmux.file(f"stopped{attempt}"), 10)
+    expect(tmux.file(f"stopped{attempt}") == tmux.file("before"),
+           "tty modes while stopped differ from before the start")
+    if size != (80, 25):
+        tmux.run("resize-window", "-t", "e2e", "-x", str(size[0]), "-y", str(size[1]))
+        time.sleep(0.3)
+    tmux.run("send-keys", "-t", "e2e", "fg", "Enter")
+    check_centred(tmux, size[0], size[1], start)
+    expect(modes(tmux) == RUNNING, f"modes after fg: {modes(tmux)}")
+    expect(tmux.program_pid() is not None, "the program ended")
+
+
+def end_by_sigterm(tmux):
+    os.kill(program_in_pane(tmux), signal.SIGTERM)
+    wait_for("the program to end", lambda: tmux.program_pid() is None, 10)
+    tmux.run("send-keys", "-t", "e2e", "echo $? > status", "Enter")
+    expect(wait_for_status(tmux) == 128 + signal.SIGTERM, "exit status after SIGTERM")
+    expect(modes(tmux) == GIVEN_BACK, f"modes after the end: {modes(tmux)}")
+
+
+def case_suspend(tmux, program):
+    """Ctrl+Z, twice, and `fg` each time; Ctrl+C stays the program's break."""
+    start = start_from_shell(tmux, program)
+    for attempt in range(2):
+        stop_then_fg(tmux, lambda: tmux.run("send-keys", "-t", "e2e", "C-z"), start,
+                     attempt=attempt)
+    tmux.run("send-keys", "-t", "e2e", "C-c")
+    time.sleep(0.5)
+    expect(tmux.program_pid() is not None, "Ctrl+C ended the program")
+    end_by_sigterm(tmux)
+
+
+def case_stop_and_continue(tmux, program):
+    """kill -TSTP stops as Ctrl+Z does; a resize while stopped shows after `fg` in the new
+    size. A SIGCONT without a stop changes nothing."""
+    start = start_from_shell(tmux, program)
+    pid = program_in_pane(tmux)
+    os.kill(pid, signal.SIGCONT)
+    check_overview(overview_complete(tmux), start)
+    stop_then_fg(tmux, lambda: os.kill(pid, signal.SIGTSTP), start, size=(100, 31))
+    end_by_sigterm(tmux)
+
+
 CASES = {
     "overview": case_overview,
     "sigterm": case_sigterm,
     "crash": case_crash,
     "small_terminal": case_small_terminal,
     "no_terminal": case_no_terminal,
+    "unfit_terminal": case_unfit_terminal,
+    "terminal_80x24": case_terminal_80x24,
+    "terminal_132x43": case_terminal_132x43,
+    "suspend": case_suspend,
+    "stop_and_continue": case_stop_and_continue,
 }
 
 

@@ -319,6 +319,7 @@ TerminalMachine::TerminalMachine() {
     // call of its own; one round trip now makes each later update a single write.
     endwin();
     doupdate();
+    keypad(stdscr, TRUE);  // coming back leaves the keypad off until the next key read
     machine_exists = true;
 }
 
@@ -457,9 +458,12 @@ bool TerminalMachine::take_signals(InputSink& input) {
 
 void TerminalMachine::suspend(InputSink& input) {
     read_input(input);  // what was typed before the stop stays the program's, not the shell's
-    {
+    // Modes, cursor, mouse, keypad and the screen as they were before the start; unless the
+    // shell has already taken the terminal (the suspend key stopped a process beside ours
+    // first), which a restore would only disturb, and stop us with SIGTTOU.
+    if (tcgetpgrp(STDOUT_FILENO) == getpgrp()) {
         const OutputGuard guard;
-        endwin();  // modes, cursor, mouse, keypad and the screen as they were before the start
+        endwin();
     }
     // Stopped the way the shell expects after the suspend key; SIGCONT goes on from here.
     struct sigaction stop {};
@@ -481,6 +485,7 @@ void TerminalMachine::take_back() {
         endwin();
     }
     follow_resize();
+    keypad(stdscr, TRUE);
 }
 
 void TerminalMachine::present_if_due(std::int64_t deadline_ns) {
