@@ -65,7 +65,6 @@ TEST(ScreenImageTest, TerminalCellsAndTheNote) {
     ScreenImage image;
     image.update(console.screen(), reader);
     const TerminalCell note_start{small_terminal_note[0], note_foreground, note_background};
-    const TerminalCell black{U' ', 0, 0};
     struct Case {
         TerminalSize size;
         int column, row;
@@ -74,14 +73,21 @@ TEST(ScreenImageTest, TerminalCellsAndTheNote) {
     const Case cases[] = {
         {{25, 80}, 0, 19, {U'X', 4, 0}},
         {{25, 80}, 78, 24, {U'Y', 4, 0}},
-        {{40, 120}, 78, 24, {U'Y', 4, 0}},
-        {{40, 120}, 100, 3, black},  // beyond the framebuffer
-        {{40, 120}, 0, 30, black},
-        {{20, 60}, 0, 19, note_start},  // the note covers the last row
+        {{40, 120}, 98, 31, {U'Y', 4, 0}},  // centred: 20 columns and 7 rows around
+        {{40, 120}, 20, 26, {U'X', 4, 0}},
+        {{40, 120}, 19, 26, surround_cell},
+        {{40, 120}, 100, 26, surround_cell},
+        {{40, 120}, 20, 6, surround_cell},
+        {{40, 120}, 20, 32, surround_cell},
+        {{41, 121}, 20, 27, {U'X', 4, 0}},  // an odd cell more goes to the right and below
+        {{24, 80}, 0, 19, {U'X', 4, 0}},    // the screens use rows 1 to 23: no note
+        {{24, 80}, 0, 23, {U' ', 0, 0}},
+        {{23, 80}, 0, 19, {U'X', 4, 0}},
+        {{22, 80}, 0, 21, note_start},  // the note covers the last row
+        {{20, 60}, 0, 19, note_start},
         {{20, 60}, 59, 19, {U' ', note_foreground, note_background}},  // past its end
-        {{20, 60}, 0, 18, black},
+        {{20, 60}, 0, 18, {U' ', 0, 0}},
         {{25, 79}, 0, 24, note_start},
-        {{24, 80}, 0, 19, {U'X', 4, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -89,9 +95,29 @@ TEST(ScreenImageTest, TerminalCellsAndTheNote) {
         EXPECT_EQ(terminal_cell(image, c.size, c.column, c.row), c.expected);
     }
     EXPECT_FALSE(is_too_small({25, 80}));
+    EXPECT_FALSE(is_too_small({23, 80}));
+    EXPECT_TRUE(is_too_small({22, 80}));
     EXPECT_TRUE(is_too_small({25, 79}));
-    EXPECT_TRUE(is_too_small({24, 200}));
+    EXPECT_FALSE(is_too_small({24, 200}));
     EXPECT_LE(small_terminal_note.size(), 60u) << "the whole note fits a 60-column terminal";
+}
+
+TEST(ScreenImageTest, ImageOriginCentresTheScreen) {
+    struct Case {
+        TerminalSize size;
+        int image_rows;
+        CellOffset expected;
+    };
+    const Case cases[] = {
+        {{25, 80}, 25, {0, 0}},  {{24, 80}, 25, {0, 0}},   {{20, 60}, 25, {0, 0}},
+        {{43, 132}, 25, {26, 9}}, {{43, 132}, 30, {26, 6}}, {{26, 81}, 25, {0, 0}},
+        {{28, 84}, 30, {2, 0}},  // the intro, taller than the terminal, keeps its top
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size.columns << "x" << c.size.rows << ", "
+                                        << c.image_rows << " rows");
+        EXPECT_EQ(image_origin(c.size, c.image_rows), c.expected);
+    }
 }
 
 TEST(ScreenImageTest, PresentDue) {

@@ -154,7 +154,7 @@ class Tmux:
 ulimit -c 0
 stty -g > before
 {trap}
-env {assignments} {command} 2> stderr
+(env {assignments} {command} 2> stderr)
 status=$?
 {notes}
 echo $status > status.new && mv status.new status

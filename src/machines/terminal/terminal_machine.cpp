@@ -303,6 +303,12 @@ TerminalMachine::TerminalMachine() {
     typeahead(-1);          // an update is always finished, not cut short by waiting input
     curs_set(0);
     set_escdelay(25);  // a lone Esc otherwise waits a second for the rest of a sequence
+    // Until it has once come back from endwin, curses writes every cursor move with a system
+    // call of its own; one round trip now (before the colours, which it would reset on the
+    // way) makes each later update a single write.
+    endwin();
+    doupdate();
+    keypad(stdscr, TRUE);  // coming back leaves the keypad off until the next key read
     take_keyboard_signals();
     if (has_colors()) {
         start_color();
@@ -315,11 +321,6 @@ TerminalMachine::TerminalMachine() {
     for (const auto& [sequence, key_code] : extra_key_sequences)
         define_key(sequence.data(), key_code);
     take_size();
-    // Until it has once come back from endwin, curses writes every cursor move with a system
-    // call of its own; one round trip now makes each later update a single write.
-    endwin();
-    doupdate();
-    keypad(stdscr, TRUE);  // coming back leaves the keypad off until the next key read
     machine_exists = true;
 }
 
