@@ -20,7 +20,7 @@ import zlib
 
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from real_program import DROP_CLOCK_RIGHT, Failure, expect, start_xvfb  # noqa: E402
+from real_program import DROP_CLOCK_RIGHT, Failure, children, expect, start_xvfb  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # For the sanitizer build: leaks inside the X and SDL libraries that the program cannot free.
@@ -191,14 +191,16 @@ def beeps_in(path):
 class Program:
     """The program on a display, its window and its pictures."""
 
-    def __init__(self, display, program, send_wm_delete, references, audio=None):
+    def __init__(self, display, program, send_wm_delete, references, audio=None,
+                 extra_environment=None):
         self.display = display
         self.send_wm_delete = send_wm_delete
         self.audio = audio
         self.references = references
         self.process = subprocess.Popen(
             DROP_CLOCK_RIGHT + [program],
-            env=display.environment(LSAN_OPTIONS=LEAK_OPTIONS, **audio_environment(audio)),
+            env=display.environment(LSAN_OPTIONS=LEAK_OPTIONS, **audio_environment(audio),
+                                    **(extra_environment or {})),
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
             self.window = self.find_window()
@@ -354,6 +356,36 @@ def case_close(program):
     program.expect_end(0, timeout=5)
 
 
+def hanging_lp(directory):
+    """A PATH whose lp never ends."""
+    os.makedirs(os.path.join(directory, "bin"), exist_ok=True)
+    path = os.path.join(directory, "bin", "lp")
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\nexec sleep 60\n")
+    os.chmod(path, 0o755)
+    return {"PATH": os.path.dirname(path) + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin")}
+
+
+def case_close_while_printing(program):
+    """While an lp that hangs runs, the window still takes its events: the close button ends
+    the program, and lp with it."""
+    program.wait_for_screen("overview", TITLE_AND_RULES)
+    program.keys("space")
+    program.wait_for_screen("menu", WHOLE_SCREEN)
+    program.keys("4")
+    deadline = time.monotonic() + 10
+    while not children(program.process.pid):
+        expect(time.monotonic() < deadline, "lp did not start")
+        time.sleep(0.02)
+    lp = children(program.process.pid)[0]
+    time.sleep(0.5)
+    begun = time.monotonic()
+    program.close()
+    program.expect_end(0, timeout=5)
+    print("the program ended {:.0f} ms after the close".format(1000 * (time.monotonic() - begun)))
+    expect(not os.path.exists("/proc/{}".format(lp)), "lp still runs")
+
+
 def case_display_gone(program):
     """The X server going away under the window ends the program at once, without a hang."""
     program.wait_for_screen("overview", TITLE_AND_RULES)
@@ -387,7 +419,8 @@ def no_display(executable):
 
 
 CASES = {"screens": case_screens, "break": case_break, "farewell": case_farewell,
-         "close": case_close, "display_gone": case_display_gone, "look": case_look}
+         "close": case_close, "close_while_printing": case_close_while_printing,
+         "display_gone": case_display_gone, "look": case_look}
 
 
 def main():
@@ -398,7 +431,8 @@ def main():
         with tempfile.TemporaryDirectory() as references, Display() as display:
             subprocess.run([reference, references], check=True, timeout=60)
             audio = os.path.join(references, "audio.raw") if case == "break" else None
-            program = Program(display, executable, send_wm_delete, references, audio)
+            extra = hanging_lp(references) if case == "close_while_printing" else None
+            program = Program(display, executable, send_wm_delete, references, audio, extra)
             try:
                 CASES[case](program)
             finally:
