@@ -256,6 +256,52 @@ def case_stalled_terminal(tmux, program):
         os.close(slave)
 
 
+def case_suspend_everywhere(tmux, program):
+    """Ctrl+Z and fg during the intro, in a prompt, while an alert box waits and during an
+    own-time run: each screen comes back as it was and goes on working."""
+    def ctrl_z_fg(shows, attempt):
+        e2e.stop_then_fg(tmux, lambda: tmux.keys("C-z"), None, attempt=attempt, shows=shows)
+
+    def row_has(row, wanted):
+        return lambda g: wanted in text(g, 1, row, 80)
+    environment = fake_lp(tmux.directory, "echo 'lp: kaputt' >&2; exit 1")
+    e2e.start_from_shell(tmux, program, environment, wait_for_overview=False)
+    wait_for("the intro", lambda: "S T U N D E N R I N G" in "".join(
+        text(grid(tmux), 1, row, 80) for row in range(1, 26)), 20)
+    ctrl_z_fg(lambda g: text(g, 62, 23, 16) == HINT_LIVE, 0)
+
+    tmux.literal(" ")
+    wait_for_hint(tmux, HINT_MENU)
+    tmux.literal("3")
+    wait_for("the date prompt", lambda: "NEUES DATUM >>>" in text(grid(tmux), 1, 14, 80), 20)
+    tmux.literal("24.12")
+    wait_for("the typed date", lambda: "24.12" in text(grid(tmux), 40, 14, 41), 10)
+    ctrl_z_fg(lambda g: "24.12" in text(g, 40, 14, 41), 1)
+    tmux.literal(".1995")
+    wait_for("the rest of the date", lambda: "24.12.1995" in text(grid(tmux), 40, 14, 41), 10)
+    leave_date_prompt(tmux)
+
+    tmux.literal(" ")
+    wait_for_hint(tmux, HINT_MENU)
+    tmux.literal("4")
+    wait_for("the printer's box", lambda: box_shows(tmux, "lp: kaputt"), 20)
+    ctrl_z_fg(lambda g: any("Drucker nicht bereit" in text(g, 1, r, 80) for r in range(1, 26)), 2)
+    tmux.keys("Enter")
+    wait_for("the box to close", lambda: not box_shows(tmux, "Drucker nicht bereit"), 10)
+    expect(hint(tmux) == HINT_MENU, f"the menu after the box: {hint(tmux)!r}")
+
+    tmux.literal("2")
+    wait_for("the hour prompt", lambda: "STUNDE =" in text(grid(tmux), 1, 19, 80), 20)
+    tmux.literal("05")
+    tmux.keys("Enter")
+    tmux.literal("07")
+    tmux.keys("Enter")
+    wait_for("the own-time run", lambda: "23.07" in text(grid(tmux), 1, 7, 30), 20)
+    ctrl_z_fg(row_has(7, "23.07"), 3)
+    wait_for("the run to end in the live overview", lambda: hint(tmux) == HINT_LIVE, 40)
+    e2e.end_by_sigterm(tmux)
+
+
 # --- Floods ---------------------------------------------------------------------------------
 
 def flood(tmux, seconds, keys_per_second, characters="abcdefghijklmnopqrstuvwxyz"):
@@ -416,6 +462,7 @@ CASES = {
     "fatal_signals": case_fatal_signals,
     "hanging_printer": case_hanging_printer,
     "sigterm_while_printing": case_sigterm_while_printing,
+    "suspend_everywhere": case_suspend_everywhere,
     "stalled_terminal": case_stalled_terminal,
     "flood_overview": case_flood_overview,
     "flood_prompt": case_flood_prompt,

@@ -430,7 +430,7 @@ GIVEN_BACK = {"alternate_on": "0", "cursor_flag": "1", "mouse_any_flag": "0",
               "keypad_cursor_flag": "0"}
 
 
-def start_from_shell(tmux, program):
+def start_from_shell(tmux, program, environment=None, wait_for_overview=True):
     """The program started as a job of an interactive shell with job control; the time the
     overview was started at."""
     tmux.run("new-session", "-d", "-s", "e2e", "-x", "80", "-y", "25",
@@ -439,8 +439,12 @@ def start_from_shell(tmux, program):
     tmux.run("send-keys", "-t", "e2e", f"cd {shlex.quote(tmux.directory)}; stty -g > before",
              "Enter")
     wait_for("the shell", lambda: tmux.file("before"), 10)
+    assignments = " ".join(f"{k}={shlex.quote(v)}" for k, v in (environment or {}).items())
     tmux.run("send-keys", "-t", "e2e",
-             f"env LC_ALL=C LSAN_OPTIONS={LEAK_OPTIONS} {command} 2> stderr", "Enter")
+             f"env LC_ALL=C LSAN_OPTIONS={LEAK_OPTIONS} {assignments} {command} 2> stderr",
+             "Enter")
+    if not wait_for_overview:
+        return None
     start = clock_away_from_minute_end()
     overview_complete(tmux)
     expect(modes(tmux) == RUNNING, f"modes while running: {modes(tmux)}")
@@ -451,9 +455,9 @@ def program_in_pane(tmux):
     return wait_for("the program's process", tmux.program_pid, 5)
 
 
-def stop_then_fg(tmux, stop, start, size=(80, 25), attempt=0):
+def stop_then_fg(tmux, stop, start, size=(80, 25), attempt=0, shows=None):
     """Stops the program with `stop`; the shell must say so, with the terminal as before the
-    start; `fg` must bring back the whole overview."""
+    start; `fg` must bring back the whole overview, or the screen that `shows` accepts."""
     stop()
     wait_for("the shell's Stopped", lambda: "Stopped" in tmux.run(
         "capture-pane", "-p", "-t", "e2e"), 10)
@@ -466,7 +470,10 @@ def stop_then_fg(tmux, stop, start, size=(80, 25), attempt=0):
         tmux.run("resize-window", "-t", "e2e", "-x", str(size[0]), "-y", str(size[1]))
         time.sleep(0.3)
     tmux.run("send-keys", "-t", "e2e", "fg", "Enter")
-    check_centred(tmux, size[0], size[1], start)
+    if shows is None:
+        check_centred(tmux, size[0], size[1], start)
+    else:
+        wait_for("the screen after fg", lambda: shows(tmux.screen(80, 25)), 10)
     expect(modes(tmux) == RUNNING, f"modes after fg: {modes(tmux)}")
     expect(tmux.program_pid() is not None, "the program ended")
 
