@@ -270,7 +270,11 @@ TerminalMachine::TerminalMachine() {
             delscreen(curses_);
             curses_ = nullptr;
         }
-        if (curses_out_ != nullptr) std::fclose(curses_out_);
+        if (curses_out_ != nullptr) {
+            std::fclose(curses_out_);  // and curses_fd with it
+        } else if (curses_fd >= 0) {
+            close(curses_fd);
+        }
         curses_out_ = nullptr;
         curses_fd = -1;
         restore_handlers();
