@@ -440,12 +440,12 @@ def start_from_shell(tmux, program, environment=None, wait_for_overview=True):
              "Enter")
     wait_for("the shell", lambda: tmux.file("before"), 10)
     assignments = " ".join(f"{k}={shlex.quote(v)}" for k, v in (environment or {}).items())
+    start = clock_away_from_minute_end()
     tmux.run("send-keys", "-t", "e2e",
              f"env LC_ALL=C LSAN_OPTIONS={LEAK_OPTIONS} {assignments} {command} 2> stderr",
              "Enter")
     if not wait_for_overview:
-        return None
-    start = clock_away_from_minute_end()
+        return start
     overview_complete(tmux)
     expect(modes(tmux) == RUNNING, f"modes while running: {modes(tmux)}")
     return start
