@@ -149,11 +149,17 @@ TEST(CellPictureTest, EgaToCursesColours) {
         CursesColours expected;
     };
     const Case cases[] = {
-        {3, 0, 256, {6, 0, false}}, {11, 1, 16, {14, 4, false}}, {14, 9, 16, {11, 12, false}},
-        {3, 0, 8, {6, 0, false}},   {11, 1, 8, {6, 4, true}},    {14, 9, 8, {3, 4, true}},
-        {8, 0, 0, {-1, -1, true}},  {7, 0, 0, {-1, -1, false}},
+        {3, 0, 256, {6, 0, false}},
+        {11, 1, 16, {14, 4, false}},
+        {14, 9, 16, {11, 12, false}},
+        {3, 0, 8, {6, 0, false}},
+        {11, 1, 8, {6, 4, true}},
+        {14, 9, 8, {3, 4, true}},
+        {8, 0, 0, {-1, -1, true}},
+        {7, 0, 0, {-1, -1, false}},
         // Without colours a cell on a coloured background (a box, the note) is reversed.
-        {0, 7, 0, {-1, -1, false, true}}, {15, 8, 0, {-1, -1, true, true}},
+        {0, 7, 0, {-1, -1, false, true}},
+        {15, 8, 0, {-1, -1, true, true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()

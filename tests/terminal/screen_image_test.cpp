@@ -109,13 +109,13 @@ TEST(ScreenImageTest, ImageOriginCentresTheScreen) {
         CellOffset expected;
     };
     const Case cases[] = {
-        {{25, 80}, 25, {0, 0}},  {{24, 80}, 25, {0, 0}},   {{20, 60}, 25, {0, 0}},
+        {{25, 80}, 25, {0, 0}},   {{24, 80}, 25, {0, 0}},   {{20, 60}, 25, {0, 0}},
         {{43, 132}, 25, {26, 9}}, {{43, 132}, 30, {26, 6}}, {{26, 81}, 25, {0, 0}},
         {{28, 84}, 30, {2, 0}},  // the intro, taller than the terminal, keeps its top
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.size.columns << "x" << c.size.rows << ", "
-                                        << c.image_rows << " rows");
+        SCOPED_TRACE(testing::Message()
+                     << c.size.columns << "x" << c.size.rows << ", " << c.image_rows << " rows");
         EXPECT_EQ(image_origin(c.size, c.image_rows), c.expected);
     }
 }

@@ -132,7 +132,8 @@ void take_signal(int signal_number, const struct sigaction& action) {
     const auto at = static_cast<std::size_t>(signal_number);
     if (sigaction(signal_number, nullptr, &previous_actions[at]) != 0) return;
     // A signal the caller ignores (nohup, a shell without job control) stays ignored.
-    if (previous_actions[at].sa_handler == SIG_IGN && signal_role(signal_number) != SignalRole::crash)
+    if (previous_actions[at].sa_handler == SIG_IGN &&
+        signal_role(signal_number) != SignalRole::crash)
         return;
     handled[at] = sigaction(signal_number, &action, nullptr) == 0;
 }
@@ -141,7 +142,7 @@ void take_signal(int signal_number, const struct sigaction& action) {
 // the suspend signal around every update.
 void install_handlers() {
     for (volatile std::sig_atomic_t* flag : {&end_signal, &resized, &suspend_requested, &continued,
-                                              &output_busy, &output_deadline_armed, &output_cut})
+                                             &output_busy, &output_deadline_armed, &output_cut})
         *flag = 0;
     struct sigaction ending {};
     sigemptyset(&ending.sa_mask);
@@ -526,10 +527,9 @@ bool TerminalMachine::end_if_gone(short terminal_events, InputSink& input) {
     int waiting_bytes = 0;
     // Readable with nothing to read is a terminal that is gone, as is a hang-up or an error:
     // end the program rather than poll it forever.
-    const bool gone =
-        (terminal_events & (POLLHUP | POLLERR | POLLNVAL)) ||
-        ((terminal_events & POLLIN) && ioctl(STDIN_FILENO, FIONREAD, &waiting_bytes) == 0 &&
-         waiting_bytes == 0);
+    const bool gone = (terminal_events & (POLLHUP | POLLERR | POLLNVAL)) ||
+                      ((terminal_events & POLLIN) &&
+                       ioctl(STDIN_FILENO, FIONREAD, &waiting_bytes) == 0 && waiting_bytes == 0);
     if (gone) {
         hung_up_ = true;
         input.end_request(hang_up_status);

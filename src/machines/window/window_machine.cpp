@@ -193,8 +193,8 @@ void WindowMachine::wait(std::int64_t deadline_ns, InputSink& input) {
         handle(event, input);
 }
 
-void WindowMachine::wait_while_printing(std::span<pollfd> lp_descriptors,
-                                        std::int64_t deadline_ns, InputSink& input) {
+void WindowMachine::wait_while_printing(std::span<pollfd> lp_descriptors, std::int64_t deadline_ns,
+                                        InputSink& input) {
     wait(std::min(deadline_ns, monotonic_ns() + printing_turn_ns), input);
     poll(lp_descriptors.data(), lp_descriptors.size(), 0);
 }
