@@ -368,13 +368,26 @@ def case_no_terminal(tmux, program):
 
 
 def case_unfit_terminal(tmux, program):
-    # No cursor addressing: refused at once, as an unknown terminal is.
-    tmux.start_program(program, 80, 25, environment={"TERM": "dumb"})
-    expect(wait_for_status(tmux) == 61, "exit status for TERM=dumb")
-    message = tmux.file("stderr")
-    expect(message.count("\n") == 1 and "Laufzeitfehler 61" in message and
-           "TERM=dumb" in message, f"message for TERM=dumb: {message!r}")
-    expect(tmux.file("before") == tmux.file("after"), "tty modes changed")
+    """Terminals that cannot show the program are refused at once, as an unknown one is: no
+    cursor addressing (dumb), or neither colours nor reverse video (vt52). Without colours but
+    with reverse video (vt100) the program runs."""
+    for term in ("dumb", "vt52"):
+        with tempfile.TemporaryDirectory(prefix="stundenring-term-") as directory:
+            own = Tmux(directory)
+            try:
+                own.start_program(program, 80, 25, environment={"TERM": term})
+                status = wait_for_status(own)
+                expect(status == 61, f"exit status {status} for TERM={term}")
+                message = own.file("stderr")
+                expect(message.count("\n") == 1 and "Laufzeitfehler 61" in message and
+                       f"TERM={term})" in message, f"message for TERM={term}: {message!r}")
+                expect(own.file("before") == own.file("after"), f"tty modes changed by {term}")
+            finally:
+                own.kill()
+    tmux.start_program(program, 80, 25, environment={"TERM": "vt100"})
+    wait_for("the header on a vt100", lambda: "STUNDENRING" in text(tmux.screen(80, 25), 1, 1, 20),
+             20)
+    expect(tmux.file("status") is None, "the program ended on a vt100")
 
 
 def case_terminal_80x24(tmux, program):
