@@ -4,9 +4,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,34 +47,22 @@ private:
     int fd_;
 };
 
-// While it lives, a write to a pipe whose reader has gone fails with EPIPE instead of
-// ending the program with SIGPIPE.
-class SigpipeBlocked {
-public:
-    SigpipeBlocked() {
-        sigemptyset(&pipe_);
-        sigaddset(&pipe_, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
-    }
-    ~SigpipeBlocked() {
-        const timespec now{0, 0};
-        while (sigtimedwait(&pipe_, nullptr, &now) == SIGPIPE) {
-        }
-        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-    }
-    SigpipeBlocked(const SigpipeBlocked&) = delete;
-    SigpipeBlocked& operator=(const SigpipeBlocked&) = delete;
-
-private:
-    sigset_t pipe_, previous_;
-};
-
 bool make_pipe(Descriptor& read_end, Descriptor& write_end) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
     read_end.reset(fds[0]);
     write_end.reset(fds[1]);
     return true;
+}
+
+// The page goes through a socket rather than a pipe: a write with MSG_NOSIGNAL to an lp that
+// has gone fails with EPIPE, without a SIGPIPE that would end the program.
+bool make_page_channel(Descriptor& lp_end, Descriptor& our_end) {
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds) != 0) return false;
+    lp_end.reset(fds[0]);
+    our_end.reset(fds[1]);
+    return shutdown(fds[0], SHUT_WR) == 0 && shutdown(fds[1], SHUT_RD) == 0;
 }
 
 // The first line of what lp said, as one short CP437 line for the alert box.
@@ -99,9 +87,8 @@ volatile pid_t lp_running = 0;
 // Starts lp with the page on its standard input, collects its complaints and its end, and
 // sleeps only through `wait`, so that the machine stays responsive however long lp takes.
 LpRun run_lp(std::string_view page, const PrinterWait& wait) {
-    const SigpipeBlocked sigpipe_blocked;
     Descriptor page_read, page_write, error_read, error_write;
-    if (!make_pipe(page_read, page_write) || !make_pipe(error_read, error_write))
+    if (!make_page_channel(page_read, page_write) || !make_pipe(error_read, error_write))
         return {LpRun::no_pipe, errno, 0, {}};
     // lp's end of the pipes must block as usual.
     fcntl(page_read.get(), F_SETFL, 0);
@@ -166,7 +153,8 @@ LpRun run_lp(std::string_view page, const PrinterWait& wait) {
         if (fds[1].revents & (POLLERR | POLLHUP)) {
             page_write.reset();  // lp does not read: what it says will tell why
         } else if (fds[1].revents & POLLOUT) {
-            const ssize_t n = write(page_write.get(), page.data() + written, page.size() - written);
+            const ssize_t n =
+                send(page_write.get(), page.data() + written, page.size() - written, MSG_NOSIGNAL);
             if (n > 0) written += static_cast<std::size_t>(n);
             if (n < 0 && errno != EAGAIN && errno != EINTR) page_write.reset();
         }
