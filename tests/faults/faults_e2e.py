@@ -185,7 +185,7 @@ def case_hanging_printer(tmux, program):
     still_running(tmux)
 
 
-def case_sigterm_while_printing(tmux, program):
+def end_while_printing(tmux, program, signal_number):
     start_overview(tmux, program, environment=fake_lp(tmux.directory, "exec sleep 60"))
     pid = wait_for("the program's process", tmux.program_pid, 5)
     tmux.literal(" ")
@@ -194,16 +194,30 @@ def case_sigterm_while_printing(tmux, program):
     lp = wait_for("lp to run", lambda: children(pid), 10)[0]
     time.sleep(0.5)
     started = time.monotonic()
-    os.kill(pid, signal.SIGTERM)
+    os.kill(pid, signal_number)
     while not process_gone(pid):
-        expect(time.monotonic() - started < 10, "the program still runs 10 s after SIGTERM")
+        expect(time.monotonic() - started < 10, "the program still runs 10 s after the signal")
         time.sleep(0.002)
-    print(f"the program ended {1000 * (time.monotonic() - started):.0f} ms after SIGTERM")
+    print(f"{signal.Signals(signal_number).name}: the program ended "
+          f"{1000 * (time.monotonic() - started):.0f} ms after the signal")
     expect(process_gone(lp), "lp still runs after the program ended")
     status = int(wait_for("the exit status", lambda: tmux.file("status"), 10))
-    expect(status == 128 + signal.SIGTERM, f"exit status {status}")
+    expect(status == 128 + signal_number, f"exit status {status}")
     expect(tmux.flag("alternate_on") == "0", "alternate screen left on")
     expect(tmux.file("before") == tmux.file("after"), "tty modes differ from before the start")
+
+
+def case_end_while_printing(tmux, program):
+    """SIGTERM, SIGHUP and SIGINT end the program while an lp that hangs runs, and lp with it."""
+    for signal_number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+        with tempfile.TemporaryDirectory(prefix="stundenring-printing-") as directory:
+            own = FaultTmux(directory)
+            try:
+                end_while_printing(own, program, signal_number)
+            except Failure as failure:
+                raise Failure(f"{signal.Signals(signal_number).name}: {failure}")
+            finally:
+                own.kill()
 
 
 def case_stalled_terminal(tmux, program):
@@ -461,7 +475,7 @@ CASES = {
     "closed_terminal_no_signal": closed_terminal_case(shell_survives_hangup=True),
     "fatal_signals": case_fatal_signals,
     "hanging_printer": case_hanging_printer,
-    "sigterm_while_printing": case_sigterm_while_printing,
+    "end_while_printing": case_end_while_printing,
     "suspend_everywhere": case_suspend_everywhere,
     "stalled_terminal": case_stalled_terminal,
     "flood_overview": case_flood_overview,
