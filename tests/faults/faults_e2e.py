@@ -31,6 +31,7 @@ from tmux_e2e import text  # noqa: E402
 
 HINT_LIVE, HINT_MENU, HINT_INPUT = "Menue?=LEERTASTE", "Bitte auswählen!", "******=*********"
 LINE_CAPACITY = 255
+LP_TIME_LIMIT_S = 5  # how long the program waits for lp before it gives up
 
 
 class FaultTmux(e2e.Tmux):
@@ -198,8 +199,11 @@ def end_while_printing(tmux, program, signal_number):
     while not process_gone(pid):
         expect(time.monotonic() - started < 10, "the program still runs 10 s after the signal")
         time.sleep(0.002)
-    print(f"{signal.Signals(signal_number).name}: the program ended "
-          f"{1000 * (time.monotonic() - started):.0f} ms after the signal")
+    took_s = time.monotonic() - started
+    print(f"{signal.Signals(signal_number).name}: the program ended {1000 * took_s:.0f} ms "
+          "after the signal")
+    # Far below the 5 s after which lp is given up anyway: the end did not wait for lp.
+    expect(took_s < LP_TIME_LIMIT_S / 2, f"the end waited {took_s:.1f} s for lp")
     expect(process_gone(lp), "lp still runs after the program ended")
     status = int(wait_for("the exit status", lambda: tmux.file("status"), 10))
     expect(status == 128 + signal_number, f"exit status {status}")

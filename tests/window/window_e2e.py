@@ -382,7 +382,10 @@ def case_close_while_printing(program):
     begun = time.monotonic()
     program.close()
     program.expect_end(0, timeout=5)
-    print("the program ended {:.0f} ms after the close".format(1000 * (time.monotonic() - begun)))
+    took = time.monotonic() - begun
+    print("the program ended {:.0f} ms after the close".format(1000 * took))
+    # Far below the 5 s after which lp is given up anyway: the end did not wait for lp.
+    expect(took < 2.5, "the end waited {:.1f} s for lp".format(took))
     expect(not os.path.exists("/proc/{}".format(lp)), "lp still runs")
 
 
