@@ -178,8 +178,8 @@ TEST_F(AlertBoxFlowTest, ADefaultOutsideTheButtonsIsReturnedUnchanged) {
 }
 
 TEST(AlertBoxDefaultTest, ReturnGivesTheDefaultUnchangedWhateverItsValue) {
-    const int defaults[] = {-1, -2, std::numeric_limits<int>::min(), 0, 1, 2, 3,
-                            std::numeric_limits<int>::max()};
+    const int defaults[] = {-1, -2, std::numeric_limits<int>::min(), 0, 1,
+                            2,  3,  std::numeric_limits<int>::max()};
     for (const int default_button : defaults) {
         SCOPED_TRACE(default_button);
         testing::VirtualRun run;
