@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The real program end to end in a private tmux server: cells and colours, restoring, sizes.
 
-Usage: tmux_e2e.py PROGRAM CASE, where CASE is overview, sigterm, crash, small_terminal
-or no_terminal. The program always runs without the right to set the clock.
+Usage: tmux_e2e.py PROGRAM CASE, where CASE is overview, terminal_forced, sigterm, crash,
+small_terminal or no_terminal. The program always runs without the right to set the clock.
 """
 
 import datetime
@@ -17,7 +17,8 @@ import time
 
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from real_program import DROP_CLOCK_RIGHT, Failure, children, expect, wait_for  # noqa: E402
+from real_program import (DROP_CLOCK_RIGHT, Failure, children, expect, start_xvfb,  # noqa: E402
+                          wait_for)
 
 # For the sanitizer build: a leak of curses itself that the program cannot free.
 LEAK_OPTIONS = "suppressions={}:print_suppressions=0".format(
@@ -358,8 +359,33 @@ def case_no_terminal(tmux, program):
     expect(tmux.flag("alternate_on") == "0", "alternate screen left on")
 
 
+def case_terminal_forced(tmux, program):
+    """--terminal shows the overview in the terminal although a live X display is named, and
+    opens no window there."""
+    server, display = start_xvfb((640, 480))
+    try:
+        start = clock_away_from_minute_end()
+        tmux.start_program(program, 80, 25, environment={"DISPLAY": display},
+                           arguments=["--terminal"])
+        grid = overview_complete(tmux)
+        try:
+            check_overview(grid, start)
+        except Failure as failure:
+            raise Failure(f"{failure}\n{show(grid)}")
+        windows = subprocess.run(["xdotool", "search", "--name", "STUNDENRING"],
+                                 env=dict(os.environ, DISPLAY=display), capture_output=True,
+                                 text=True, timeout=20).stdout
+        expect(windows == "", f"a window opened on {display}: {windows!r}")
+        os.kill(wait_for("the program's process", tmux.program_pid, 5), signal.SIGTERM)
+        expect(wait_for_status(tmux) == 128 + signal.SIGTERM, "exit status after SIGTERM")
+    finally:
+        server.kill()
+        server.wait()
+
+
 CASES = {
     "overview": case_overview,
+    "terminal_forced": case_terminal_forced,
     "sigterm": case_sigterm,
     "crash": case_crash,
     "small_terminal": case_small_terminal,

@@ -75,13 +75,13 @@ void no_log(void*, int, SDL_LogPriority, const char*) {
 WindowMachine::WindowMachine() {
     const std::string drivers = video_drivers();
     if (drivers.empty() && !has_environment("SDL_VIDEODRIVER"))
-        throw std::runtime_error("window: no display named in DISPLAY or WAYLAND_DISPLAY");
+        throw std::runtime_error("no display named in DISPLAY or WAYLAND_DISPLAY");
     SDL_LogSetOutputFunction(no_log, nullptr);
     set_hints(drivers);
     const auto fail = [this](const char* step) {
         const std::string reason = std::string(step) + ": " + SDL_GetError();
         release();
-        return std::runtime_error("window: " + reason);
+        return std::runtime_error(reason);
     };
     if (SDL_Init(SDL_INIT_VIDEO) != 0) throw fail("SDL_Init");
 
@@ -92,6 +92,7 @@ WindowMachine::WindowMachine() {
                                picture_shape.width * scale, picture_shape.height * scale,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr) throw fail("SDL_CreateWindow");
+    display_watch_.watch(window_);
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (renderer_ == nullptr) throw fail("SDL_CreateRenderer");
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
@@ -109,6 +110,9 @@ WindowMachine::~WindowMachine() {
 
 void WindowMachine::release() {
     beeper_.close();
+    // On a lost connection SDL would wait for ever for the unmap event of its window; the
+    // process is ending, and the server took the window with it.
+    if (display_watch_.lost()) return;
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -166,6 +170,11 @@ void WindowMachine::upload() {
 }
 
 void WindowMachine::wait(std::int64_t deadline_ns, InputSink& input) {
+    // Noticed inside SDL's last call; every wait comes back here at once or soon after.
+    if (display_watch_.lost()) {
+        input.end_request(display_lost_status);
+        return;
+    }
     std::int64_t now_ns = monotonic_ns();
     const bool changed = redraw_ || (screen_ != nullptr && uploaded_.may_differ(*screen_));
     if (present_due(changed, now_ns, last_present_ns_, deadline_ns)) {
