@@ -400,18 +400,24 @@ def no_display(executable):
            "status {}, stderr {!r}".format(finished.returncode, finished.stderr.decode()))
 
 
-def run_once(executable, display, *arguments):
-    """The program without a terminal: (exit status, stderr)."""
-    finished = subprocess.run(
-        DROP_CLOCK_RIGHT + [executable, *arguments],
-        env=environment(display, LSAN_OPTIONS=LEAK_OPTIONS, SDL_AUDIODRIVER="dummy"),
-        stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+def run_once(executable, display, arguments, changes=None):
+    """The program without a terminal, in this environment with the changes (None unsets):
+    (exit status, stderr)."""
+    env = environment(display, LSAN_OPTIONS=LEAK_OPTIONS, SDL_AUDIODRIVER="dummy")
+    for name, value in (changes or {}).items():
+        env.pop(name, None)
+        if value is not None:
+            env[name] = value
+    finished = subprocess.run(DROP_CLOCK_RIGHT + [executable, *arguments], env=env,
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
     return finished.returncode, finished.stderr.decode()
 
 
 def forced(executable):
     """--window and --terminal insist on their presentation and say why it cannot open; a
-    truncated window module is refused before it is loaded, as a missing one is."""
+    truncated window module is refused before it is loaded, as a missing one is; a Wayland
+    display whose socket cannot be found is not asked, and a display that refuses the program
+    leaves no text of the display libraries on stderr."""
     unusable = "stundenring: Laufzeitfehler 61: Fenster nicht nutzbar ("
     with Display() as display, tempfile.TemporaryDirectory() as folder:
         copy = os.path.join(folder, "stundenring")
@@ -422,26 +428,49 @@ def forced(executable):
         # would fault on the first missing page.
         with open(os.path.join(folder, "stundenring-window.so"), "wb") as f:
             f.write(module[:len(module) // 2])
+        no_runtime_dir = {"WAYLAND_DISPLAY": "wayland-0", "XDG_RUNTIME_DIR": None}
         cases = [
-            ("damaged module", copy, display.name, [], (61, NO_MACHINE), None),
-            ("damaged module, --window", copy, display.name, ["--window"], None,
+            ("damaged module", copy, display.name, [], {}, (61, NO_MACHINE), None),
+            ("damaged module, --window", copy, display.name, ["--window"], {}, None,
              "a segment beyond the file's end (truncated)"),
-            ("--window without a display", executable, "", ["--window"], None,
+            ("--window without a display", executable, "", ["--window"], {}, None,
              "(no display named in DISPLAY or WAYLAND_DISPLAY)"),
-            ("--terminal without a terminal", executable, display.name, ["--terminal"],
+            ("--terminal without a terminal", executable, display.name, ["--terminal"], {},
              (61, "stundenring: Laufzeitfehler 61: Terminal nicht nutzbar (standard input and "
                   "output are no terminal) / runtime error 61: cannot use the terminal "
                   "(standard input and output are no terminal)\n"), None),
+            ("Wayland without XDG_RUNTIME_DIR", executable, "", [], no_runtime_dir,
+             (61, NO_MACHINE), None),
+            ("Wayland without XDG_RUNTIME_DIR, --window", executable, "", ["--window"],
+             no_runtime_dir, None, "(WAYLAND_DISPLAY without a usable XDG_RUNTIME_DIR)"),
         ]
-        for name, program, display_name, arguments, whole, part in cases:
-            status, said = run_once(program, display_name, *arguments)
-            if whole is not None:
-                expect((status, said) == whole, "{}: status {}, stderr {!r}".format(
-                    name, status, said))
-            else:
-                expect(status == 61 and said.startswith(unusable) and part in said and
-                       said.count("\n") == 1 and said.endswith("\n"),
-                       "{}: status {}, stderr {!r}".format(name, status, said))
+        # A display that wants a cookie the program does not have, as after su or sudo.
+        cookie_file = os.path.join(folder, "server.auth")
+        with open(cookie_file, "wb") as f:
+            f.write(struct.pack(">H", 0xFFFF) + b"".join(
+                struct.pack(">H", len(part)) + part
+                for part in (b"", b"", b"MIT-MAGIC-COOKIE-1", os.urandom(16))))
+        locked, locked_name = start_xvfb((640, 480), ["-auth", cookie_file])
+        no_cookie = {"XAUTHORITY": os.path.join(folder, "none")}
+        cases += [
+            ("refused by the display", executable, locked_name, [], no_cookie,
+             (61, NO_MACHINE), None),
+            ("refused by the display, --window", executable, locked_name, ["--window"],
+             no_cookie, None, "(SDL_Init: "),
+        ]
+        try:
+            for name, program, display_name, arguments, changes, whole, part in cases:
+                status, said = run_once(program, display_name, arguments, changes)
+                if whole is not None:
+                    expect((status, said) == whole, "{}: status {}, stderr {!r}".format(
+                        name, status, said))
+                else:
+                    expect(status == 61 and said.startswith(unusable) and part in said and
+                           said.count("\n") == 1 and said.endswith("\n"),
+                           "{}: status {}, stderr {!r}".format(name, status, said))
+        finally:
+            locked.kill()
+            locked.wait()
 
 
 CASES = {"screens": case_screens, "break": case_break, "farewell": case_farewell,

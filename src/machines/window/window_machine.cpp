@@ -2,9 +2,12 @@
 #include "machines/window/window_machine.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -40,14 +43,12 @@ bool has_environment(const char* name) {
     return value != nullptr && *value != '\0';
 }
 
-// The drivers of the displays the environment names: X11 first, as SDL prefers it. Without
-// this SDL would fall back to an invisible offscreen window, and a Wayland library asked
-// without a Wayland display writes complaints to stderr. Empty when no display is named.
-std::string video_drivers() {
-    std::string drivers;
-    if (has_environment("DISPLAY")) drivers = "x11";
-    if (has_environment("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
-    return drivers;
+// The drivers of the displays the environment names. Without them SDL would fall back to an
+// invisible offscreen window, and a Wayland library asked without a Wayland display writes
+// complaints to stderr.
+std::string named_video_drivers() {
+    return video_drivers(
+        {std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_RUNTIME_DIR")});
 }
 
 void set_hints(const std::string& video_drivers) {
@@ -66,6 +67,29 @@ void set_hints(const std::string& video_drivers) {
     SDL_SetHint(SDL_HINT_APP_NAME, "Stundenring");
 }
 
+// While it lives, standard error goes nowhere. The display libraries SDL_Init loads write
+// their own complaints there ("Authorization required, but no authorization protocol
+// specified"); the program says in one line of its own why the window cannot open.
+class QuietStderr {
+public:
+    QuietStderr() : saved_(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3)) {
+        const int nothing = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && nothing >= 0) dup2(nothing, STDERR_FILENO);
+        if (nothing >= 0) close(nothing);
+    }
+    ~QuietStderr() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_;
+};
+
 void no_log(void*, int, SDL_LogPriority, const char*) {
     // SDL's own reports would mix with the program's one-line messages on stderr.
 }
@@ -73,9 +97,12 @@ void no_log(void*, int, SDL_LogPriority, const char*) {
 }  // namespace
 
 WindowMachine::WindowMachine() {
-    const std::string drivers = video_drivers();
-    if (drivers.empty() && !has_environment("SDL_VIDEODRIVER"))
-        throw std::runtime_error("no display named in DISPLAY or WAYLAND_DISPLAY");
+    const std::string drivers = named_video_drivers();
+    if (drivers.empty() && !has_environment("SDL_VIDEODRIVER")) {
+        throw std::runtime_error(has_environment("WAYLAND_DISPLAY")
+                                     ? "WAYLAND_DISPLAY without a usable XDG_RUNTIME_DIR"
+                                     : "no display named in DISPLAY or WAYLAND_DISPLAY");
+    }
     SDL_LogSetOutputFunction(no_log, nullptr);
     set_hints(drivers);
     const auto fail = [this](const char* step) {
@@ -83,7 +110,11 @@ WindowMachine::WindowMachine() {
         release();
         return std::runtime_error(reason);
     };
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw fail("SDL_Init");
+    const bool initialised = [] {
+        const QuietStderr quiet;
+        return SDL_Init(SDL_INIT_VIDEO) == 0;
+    }();
+    if (!initialised) throw fail("SDL_Init");
 
     SDL_Rect desktop{0, 0, picture_shape.width, picture_shape.height};
     if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) SDL_GetDisplayBounds(0, &desktop);
