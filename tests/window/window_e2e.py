@@ -156,10 +156,19 @@ def environment(display, **extra):
 
 
 class Display:
-    """A private Xvfb server on the first free display number."""
+    """A private Xvfb server on the first free display number, with a German keyboard map.
+
+    The map holds "ä" for the whole test. xdotool would otherwise type it by mapping a spare
+    key code for a moment and restoring the map right after, and a program slow to read the
+    key (the sanitizer build on a busy machine) would look it up in the restored map."""
 
     def __enter__(self):
         self.server, self.name = start_xvfb(SCREEN)
+        try:
+            self.run("setxkbmap", "de")
+        except (subprocess.SubprocessError, OSError):
+            self.__exit__()
+            raise
         return self
 
     def __exit__(self, *exception):
@@ -289,8 +298,7 @@ def case_screens(program):
     program.wait_for_screen("overview", TITLE_AND_RULES)
     program.keys("space")
     program.wait_for_screen("menu", WHOLE_SCREEN)
-    program.keys("2")
-    program.type("ä")
+    program.keys("2", "adiaeresis")
     program.wait_for_screen("own_time", WHOLE_SCREEN)
     program.close()
     program.expect_end(0)
