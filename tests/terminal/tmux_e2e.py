@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """The real program end to end in a private tmux server: cells and colours, restoring, sizes.
 
-Usage: tmux_e2e.py PROGRAM CASE, where CASE is overview, terminal_forced, sigterm, crash,
-small_terminal or no_terminal. The program always runs without the right to set the clock.
+Usage: tmux_e2e.py PROGRAM CASE, where CASE is overview, terminal_forced,
+damaged_window_module, sigterm, crash, small_terminal or no_terminal. The program always runs without the right to set the clock.
 """
 
 import datetime
 import os
 import re
 import shlex
+import shutil
 import signal
 import subprocess
 import sys
@@ -383,9 +384,38 @@ def case_terminal_forced(tmux, program):
         server.wait()
 
 
+def case_damaged_window_module(tmux, program):
+    """With a live X display named, a truncated window module beside the program is refused
+    before it is loaded, and the program runs in the terminal as without a module."""
+    server, display = start_xvfb((640, 480))
+    try:
+        folder = os.path.join(tmux.directory, "program")
+        os.mkdir(folder)
+        shutil.copy(program, folder)
+        with open(os.path.join(os.path.dirname(program), "stundenring-window.so"), "rb") as f:
+            module = f.read()
+        with open(os.path.join(folder, "stundenring-window.so"), "wb") as f:
+            f.write(module[:len(module) // 2])
+        start = clock_away_from_minute_end()
+        tmux.start_program(os.path.join(folder, os.path.basename(program)), 80, 25,
+                           environment={"DISPLAY": display})
+        grid = overview_complete(tmux)
+        try:
+            check_overview(grid, start)
+        except Failure as failure:
+            raise Failure(f"{failure}\n{show(grid)}")
+        os.kill(wait_for("the program's process", tmux.program_pid, 5), signal.SIGTERM)
+        expect(wait_for_status(tmux) == 128 + signal.SIGTERM, "exit status after SIGTERM")
+        expect(tmux.file("stderr") == "", f"stderr: {tmux.file('stderr')!r}")
+    finally:
+        server.kill()
+        server.wait()
+
+
 CASES = {
     "overview": case_overview,
     "terminal_forced": case_terminal_forced,
+    "damaged_window_module": case_damaged_window_module,
     "sigterm": case_sigterm,
     "crash": case_crash,
     "small_terminal": case_small_terminal,
