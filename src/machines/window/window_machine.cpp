@@ -304,6 +304,8 @@ void WindowMachine::report_mouse(int x, int y, bool left_button, bool release, I
 }
 
 void WindowMachine::toggle_full_screen() {
+    // SDL would wait for ever on a lost connection for the window manager's answer.
+    if (display_watch_.lost()) return;
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
     if (!full && !full_screen_possible(window_)) return;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
