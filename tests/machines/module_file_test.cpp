@@ -48,23 +48,25 @@ std::size_t segment_offset(const Bytes& bytes, std::size_t index) {
     return header_of(bytes).e_phoff + index * sizeof(Elf64_Phdr);
 }
 
-// The index of the first loadable segment, and where the last segment ends in the file.
-std::size_t first_load(const Bytes& bytes) {
-    for (std::size_t i = 0; i < header_of(bytes).e_phnum; ++i) {
-        Elf64_Phdr segment{};
-        std::memcpy(&segment, bytes.data() + segment_offset(bytes, i), sizeof segment);
-        if (segment.p_type == PT_LOAD) return i;
-    }
-    return 0;
+std::vector<Elf64_Phdr> segments_of(const Bytes& bytes) {
+    std::vector<Elf64_Phdr> segments(header_of(bytes).e_phnum);
+    for (std::size_t i = 0; i < segments.size(); ++i)
+        std::memcpy(&segments[i], bytes.data() + segment_offset(bytes, i), sizeof segments[i]);
+    return segments;
+}
+
+// Where the first loadable segment's header is, and where the last segment ends in the file.
+std::size_t first_load_header(const Bytes& bytes) {
+    const auto segments = segments_of(bytes);
+    const auto load = std::find_if(segments.begin(), segments.end(),
+                                   [](const Elf64_Phdr& s) { return s.p_type == PT_LOAD; });
+    return segment_offset(bytes, static_cast<std::size_t>(load - segments.begin()));
 }
 
 std::size_t segments_end(const Bytes& bytes) {
     std::size_t end = 0;
-    for (std::size_t i = 0; i < header_of(bytes).e_phnum; ++i) {
-        Elf64_Phdr segment{};
-        std::memcpy(&segment, bytes.data() + segment_offset(bytes, i), sizeof segment);
+    for (const Elf64_Phdr& segment : segments_of(bytes))
         end = std::max<std::size_t>(end, segment.p_offset + segment.p_filesz);
-    }
     return end;
 }
 
@@ -75,7 +77,7 @@ TEST(ModuleFileTest, RefusesTruncatedAndCorruptedCopiesOfTheWindowModule) {
     ASSERT_EQ(module[EI_CLASS], ELFCLASS64) << "the table's copies are made for 64-bit files";
     const std::size_t end = segments_end(module);
     ASSERT_LT(end, module.size()) << "section headers and symbols follow the segments";
-    const std::size_t load = segment_offset(module, first_load(module));
+    const std::size_t load = first_load_header(module);
 
     struct Case {
         const char* name;
