@@ -69,6 +69,13 @@ class Shot:
         self.pixel_bytes = bits_per_pixel // 8
         self.pixels = bytes(memoryview(data)[header_size + 12 * header[19]:])
 
+    def shows(self, colour):
+        """Whether any pixel has this (r, g, b) colour. A search of the raw bytes, quick enough
+        for a loaded machine to catch a short moment; across two pixels the bytes could only
+        match where a pixel's padding byte is not 0 or a colour outside the palette shows."""
+        r, g, b = colour
+        return bytes([b, g, r]) in self.pixels
+
     def row(self, y):
         start, size = y * self.bytes_per_line, self.pixel_bytes
         line = self.pixels[start:start + size * self.width]
@@ -360,7 +367,7 @@ def case_farewell(program):
 def case_close(program):
     """The close button ends the program during the intro."""
     deadline = time.monotonic() + 10
-    while not any(BROWN in row for row in framebuffer_from_shot(program.shot(), 480)):
+    while not program.shot().shows(EGA_PALETTE[BROWN]):
         expect(time.monotonic() < deadline, "no intro")
         time.sleep(0.02)
     program.close()

@@ -1,4 +1,5 @@
-// Xlib's handlers for a lost connection, replaced for as long as the window lives.
+// Xlib's handlers for a lost connection and a failed request, replaced for as long as the
+// window lives.
 #include "machines/window/display_watch.h"
 
 #include <SDL.h>
@@ -12,6 +13,7 @@ namespace stundenring::window {
 namespace {
 
 XIOErrorHandler previous_handler = nullptr;
+XErrorHandler previous_error_handler = nullptr;
 Display* watched_display = nullptr;
 bool watching = false;
 bool display_lost = false;
@@ -36,6 +38,13 @@ int on_connection_lost(Display* display) {
 // Returning leaves the connection marked broken: every later call on it returns at once.
 void stay_on_lost_connection(Display*, void*) {}
 
+// A failed request is no reason to end the program, and Xlib's default would print it and
+// exit with status 1. One happens by itself: when the window closes, SDL's wake-up message to
+// it, sent on a connection of its own, may reach the server after the window is gone.
+int ignore_failed_request(Display*, XErrorEvent*) {
+    return 0;
+}
+
 }  // namespace
 
 DisplayWatch::DisplayWatch() {
@@ -43,9 +52,12 @@ DisplayWatch::DisplayWatch() {
     watching = true;
     display_lost = false;
     previous_handler = XSetIOErrorHandler(on_connection_lost);
+    // SDL sets its own while it runs and hands failures on to this one.
+    previous_error_handler = XSetErrorHandler(ignore_failed_request);
 }
 
 DisplayWatch::~DisplayWatch() {
+    XSetErrorHandler(previous_error_handler);
     XSetIOErrorHandler(previous_handler);
     watched_display = nullptr;
     watching = false;

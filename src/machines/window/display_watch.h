@@ -17,7 +17,8 @@ inline constexpr std::string_view display_lost_message =
 // Xlib would then exit with status 1; the connection of the window handed to watch() is
 // instead only marked broken (lost() tells), so the program can end as usual. A lost
 // connection the watch does not hold ends the program at once with display_lost_status.
-// One at a time: Xlib's handler is process-wide.
+// A failed request (an X error) is ignored rather than ending the program with status 1.
+// One at a time: Xlib's handlers are process-wide.
 class DisplayWatch {
 public:
     DisplayWatch();
