@@ -107,12 +107,19 @@ TEST(CommandLineTest, TrueZonesIsAnOptionOfTheRun) {
         std::string::npos);
 }
 
-TEST(CommandLineTest, HelpNamesEveryOption) {
+TEST(CommandLineTest, HelpNamesEveryOptionWithin80Columns) {
     const std::vector<std::string_view> help = {"--help"};
     const std::string text = read_command_line(help).output;
     for (const char* option :
          {"--terminal", "--window", "--true-zones", "-h, --help", "-V, --version"})
         EXPECT_NE(text.find(option), std::string::npos) << option;
+    // Bytes, not columns: the help is ASCII.
+    std::size_t line_start = 0;
+    while (line_start < text.size()) {
+        const std::size_t line_end = text.find('\n', line_start);
+        EXPECT_LE(line_end - line_start, 80u) << text.substr(line_start, line_end - line_start);
+        line_start = line_end + 1;
+    }
 }
 
 }  // namespace
