@@ -5,22 +5,30 @@
 #include <string>
 #include <string_view>
 
+#include "machines/select_machine.h"
+
 namespace stundenring {
 
 // A usage error, and a start that cannot be made as asked (a place's zone missing).
 inline constexpr int exit_status_usage = 2;
 
+// What a run is asked for; the options that ask for it combine in any order.
+struct RunOptions {
+    Presentation presentation = Presentation::automatic;  // --terminal, --window
+    bool true_zones = false;                              // --true-zones: real local times
+    bool operator==(const RunOptions&) const = default;
+};
+
 struct CommandLineAnswer {
-    bool run_program;    // no arguments, or only the options of a run: run as usual
+    bool run_program;    // run with these options
     int exit_status;     // otherwise: exit at once with this status
     std::string output;  // for standard output
     std::string error;   // for standard error
-    // --true-zones: each place's real local time
-    bool true_zones = false;
+    RunOptions options;
 };
 
-// --help and --version answer on standard output and exit 0; the options of a run may come
-// together; anything else is a usage error (exit status 2).
+// --help (-h) and --version (-V), each alone, answer on standard output and exit 0; the run's
+// options combine; anything else is a usage error (exit status 2, one line).
 CommandLineAnswer read_command_line(std::span<const std::string_view> arguments);
 
 }  // namespace stundenring

@@ -24,14 +24,14 @@ int main(int argc, char** argv) {
     // Before any machine opens: a missing zone is told on a terminal as it was.
     std::optional<CityZones> true_zones;
     try {
-        if (answer.true_zones) true_zones.emplace();
+        if (answer.options.true_zones) true_zones.emplace();
     } catch (const ZoneUnavailable& error) {
         std::fprintf(stderr, "stundenring: %s\n", error.what());
         return exit_status_usage;
     }
     // Every report comes after the machine is gone, so it lands on a restored terminal.
     try {
-        const auto machine = open_machine();
+        const auto machine = open_machine(answer.options.presentation);
         if (!machine) {
             std::fprintf(stderr, "stundenring: %.*s\n", static_cast<int>(no_machine_message.size()),
                          no_machine_message.data());

@@ -2,6 +2,7 @@
 #include "console/alert_box.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "console/console.h"
 #include "console/font.h"
@@ -239,10 +240,12 @@ int Console::alert_box(int icon, std::string_view text, int default_button,
     presses_.clear();
     machine_.show_pointer(true);
 
-    int result = -1;
-    while (result < 0) {
+    // Any number may be the answer (Return gives the default unchanged, even a negative one),
+    // so "no answer yet" is an empty optional rather than a number.
+    std::optional<int> result;
+    while (!result) {
         idle_until(machine_.monotonic_ns() + alert_poll_ns);
-        while (result < 0 && !presses_.empty()) {
+        while (!result && !presses_.empty()) {
             const Press press = presses_.front();
             presses_.pop_front();
             if (n == 0) {
@@ -257,7 +260,7 @@ int Console::alert_box(int icon, std::string_view text, int default_button,
                 }
             }
         }
-        while (result < 0 && !keyboard_.empty()) {
+        while (!result && !keyboard_.empty()) {
             const Key key = keyboard_.front();
             keyboard_.pop_front();
             if (key.character == 13) {
@@ -287,7 +290,7 @@ int Console::alert_box(int icon, std::string_view text, int default_button,
     pixels_changed_ = true;
     publish_changes();
     wait_for_mouse_release();
-    return result;
+    return *result;
 }
 
 }  // namespace stundenring

@@ -117,7 +117,9 @@ std::string time_text(const TimeOfDay& time) {
 }
 
 std::string date_text(const CalendarDate& date) {
-    return format_fields("%02d.%02d.%04d", date.day, date.month, date.year);
+    const bool four_digits = date.year >= 0 && date.year <= 9999;
+    return format_fields(four_digits ? "%02d.%02d.%04d" : "%02d.%02d.????", date.day, date.month,
+                         date.year);
 }
 
 bool is_leap_year(int year) {

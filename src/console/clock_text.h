@@ -32,7 +32,9 @@ std::optional<TimeOfDay> read_clock_time(std::string_view text);
 // it is not a valid date between first_valid_year and last_valid_year.
 std::optional<CalendarDate> read_clock_date(std::string_view text);
 
-// "hh:mm:ss" and "dd.mm.yyyy", two digits a field with leading zeros.
+// "hh:mm:ss" and "dd.mm.yyyy", two digits a field with leading zeros. A year that four digits
+// cannot show (before 0 or after 9999, which a system clock can reach) is written "????", so
+// the date keeps its ten bytes and does not pass for another year.
 std::string time_text(const TimeOfDay& time);
 std::string date_text(const CalendarDate& date);
 

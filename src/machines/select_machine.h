@@ -9,10 +9,13 @@
 
 namespace stundenring {
 
-// The window when a graphical display answers, else the terminal when standard input and
-// output are terminals; nothing when neither can show the screen. Throws MachineUnavailable
-// when the chosen machine cannot start.
-std::unique_ptr<Machine> open_machine();
+// Which machine shows the screen: chosen by what answers, or the one the user asked for.
+enum class Presentation { automatic, terminal, window };
+
+// automatic: the window when a graphical display answers, else the terminal when standard
+// input and output are terminals; nothing when neither can show the screen. terminal, window:
+// that machine only. Throws MachineUnavailable when the chosen machine cannot start.
+std::unique_ptr<Machine> open_machine(Presentation presentation);
 
 // A machine that was chosen but could not start; what() is a one-line reason.
 struct MachineUnavailable : std::runtime_error {

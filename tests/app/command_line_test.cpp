@@ -1,6 +1,7 @@
-// The command line: help, version, and everything else refused.
+// The command line: help, version, the run's options, and everything else refused.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "app/command_line.h"
@@ -8,25 +9,61 @@
 namespace stundenring {
 namespace {
 
-TEST(CommandLineTest, AnswersHelpAndVersionAndRefusesTheRest) {
+std::string joined(const std::vector<std::string_view>& arguments) {
+    std::string text = "(none)";
+    for (std::size_t i = 0; i < arguments.size(); ++i)
+        text = (i == 0 ? "" : text + " ") + "'" + std::string(arguments[i]) + "'";
+    return text;
+}
+
+TEST(CommandLineTest, AnswersHelpAndVersionTakesTheRunOptionsAndRefusesTheRest) {
+    constexpr auto automatic = Presentation::automatic;
+    constexpr auto terminal = Presentation::terminal;
+    constexpr auto window = Presentation::window;
     struct Case {
         std::vector<std::string_view> arguments;
         bool run_program;
         int exit_status;
         std::string_view output_start;
         std::string_view error_start;
+        RunOptions options;
     };
     const Case cases[] = {
-        {{}, true, 0, "", ""},
-        {{"--help"}, false, 0, "Aufruf: stundenring", ""},
-        {{"--version"}, false, 0, "stundenring 1.01\n", ""},
-        {{"-x"}, false, 2, "", "stundenring: unknown option '-x'"},
-        {{"Berlin"}, false, 2, "", "stundenring: unexpected argument 'Berlin'"},
-        {{"--help", "--version"}, false, 2, "", "stundenring: too many arguments"},
-        {{""}, false, 2, "", "stundenring: unexpected argument ''"},
+        {{}, true, 0, "", "", {automatic}},
+        {{"--help"}, false, 0, "Aufruf: stundenring", "", {}},
+        {{"-h"}, false, 0, "Aufruf: stundenring", "", {}},
+        {{"--version"}, false, 0, "stundenring 1.01\n", "", {}},
+        {{"-V"}, false, 0, "stundenring 1.01\n", "", {}},
+        {{"--terminal"}, true, 0, "", "", {terminal}},
+        {{"--window"}, true, 0, "", "", {window}},
+        {{"--window", "--window"}, true, 0, "", "", {window}},
+        {{"--terminal", "--true-zones"}, true, 0, "", "", {terminal, true}},
+        {{"--true-zones", "--window"}, true, 0, "", "", {window, true}},
+        {{"--terminal", "--window"},
+         false,
+         2,
+         "",
+         "stundenring: --terminal and --window exclude each other",
+         {}},
+        {{"--window", "--terminal"},
+         false,
+         2,
+         "",
+         "stundenring: --terminal and --window exclude each other",
+         {}},
+        {{"-x"}, false, 2, "", "stundenring: unknown option '-x'", {}},
+        {{"-hV"}, false, 2, "", "stundenring: unknown option '-hV'", {}},
+        {{"--term"}, false, 2, "", "stundenring: unknown option '--term'", {}},
+        {{"--terminal", "-x"}, false, 2, "", "stundenring: unknown option '-x'", {}},
+        {{"Berlin"}, false, 2, "", "stundenring: unexpected argument 'Berlin'", {}},
+        {{"--window", "Berlin"}, false, 2, "", "stundenring: unexpected argument 'Berlin'", {}},
+        {{"--help", "--version"}, false, 2, "", "stundenring: too many arguments", {}},
+        {{"-h", "--terminal"}, false, 2, "", "stundenring: too many arguments", {}},
+        {{"--window", "-V"}, false, 2, "", "stundenring: too many arguments", {}},
+        {{""}, false, 2, "", "stundenring: unexpected argument ''", {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments.empty() ? "(none)" : std::string(c.arguments[0]));
+        SCOPED_TRACE(joined(c.arguments));
         const CommandLineAnswer answer = read_command_line(c.arguments);
         EXPECT_EQ(answer.run_program, c.run_program);
         EXPECT_EQ(answer.exit_status, c.exit_status);
@@ -34,6 +71,9 @@ TEST(CommandLineTest, AnswersHelpAndVersionAndRefusesTheRest) {
         EXPECT_TRUE(answer.error.starts_with(c.error_start)) << answer.error;
         if (!c.error_start.empty()) {
             EXPECT_EQ(answer.error.find('\n'), answer.error.size() - 1) << "one line";
+        }
+        if (c.run_program) {
+            EXPECT_EQ(answer.options, c.options);
         }
     }
 }
@@ -58,13 +98,28 @@ TEST(CommandLineTest, TrueZonesIsAnOptionOfTheRun) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
         const CommandLineAnswer answer = read_command_line(c.arguments);
         EXPECT_EQ(answer.run_program, c.run_program);
-        EXPECT_EQ(answer.true_zones, c.true_zones);
+        EXPECT_EQ(answer.options.true_zones, c.true_zones);
         EXPECT_EQ(answer.exit_status, c.error_start.empty() ? 0 : 2);
         EXPECT_TRUE(answer.error.starts_with(c.error_start)) << answer.error;
     }
     EXPECT_NE(
         read_command_line(std::vector<std::string_view>{"--help"}).output.find("--true-zones"),
         std::string::npos);
+}
+
+TEST(CommandLineTest, HelpNamesEveryOptionWithin80Columns) {
+    const std::vector<std::string_view> help = {"--help"};
+    const std::string text = read_command_line(help).output;
+    for (const char* option :
+         {"--terminal", "--window", "--true-zones", "-h, --help", "-V, --version"})
+        EXPECT_NE(text.find(option), std::string::npos) << option;
+    // Bytes, not columns: the help is ASCII.
+    std::size_t line_start = 0;
+    while (line_start < text.size()) {
+        const std::size_t line_end = text.find('\n', line_start);
+        EXPECT_LE(line_end - line_start, 80u) << text.substr(line_start, line_end - line_start);
+        line_start = line_end + 1;
+    }
 }
 
 }  // namespace

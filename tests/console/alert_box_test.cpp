@@ -1,6 +1,9 @@
 // The alert box: reading its texts, its size rule, its look on the text grid and its keys.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+
 #include "console/alert_box.h"
 #include "console/scan_codes.h"
 #include "support/virtual_program.h"
@@ -172,6 +175,26 @@ TEST_F(AlertBoxFlowTest, ADefaultOutsideTheButtonsIsReturnedUnchanged) {
     open(0, "Weiter?", 7, "_Ja|_Nein");
     press(13);
     EXPECT_EQ(result, 7);
+}
+
+TEST(AlertBoxDefaultTest, ReturnGivesTheDefaultUnchangedWhateverItsValue) {
+    const int defaults[] = {-1, -2, std::numeric_limits<int>::min(), 0, 1,
+                            2,  3,  std::numeric_limits<int>::max()};
+    for (const int default_button : defaults) {
+        SCOPED_TRACE(default_button);
+        testing::VirtualRun run;
+        std::optional<int> result;  // every int may be an answer
+        run.start([&] {
+            run.console.set_screen_mode(0x10);
+            result = run.console.alert_box(0, "Weiter?", default_button, "_Ja|_Nein");
+            return 0;
+        });
+        run.run_for_ns(150'000'000);
+        EXPECT_FALSE(result.has_value());
+        run.machine.type_key(13);
+        run.run_for_ns(20'000'000);
+        EXPECT_EQ(result, default_button);
+    }
 }
 
 TEST_F(AlertBoxFlowTest, ABoxWithoutButtonsClosesOnAClick) {

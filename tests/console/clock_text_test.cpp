@@ -6,6 +6,7 @@
 #include <climits>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace stundenring {
 namespace {
@@ -103,6 +104,17 @@ TEST(ClockText, WritesFieldsWithLeadingZeros) {
     EXPECT_EQ(date_text({24, 12, 1995}), "24.12.1995");
     // Out-of-range fields still give a text rather than garbage.
     EXPECT_EQ(time_text({INT_MIN, INT_MAX, -1, 0}), "-2147483648:2147483647:-1");
+}
+
+TEST(ClockText, DateTextKeepsTenBytesForYearsFourDigitsCannotShow) {
+    const std::pair<int, const char*> cases[] = {
+        {0, "31.12.0000"},  {1, "31.12.0001"},       {9999, "31.12.9999"},    {10000, "31.12.????"},
+        {-1, "31.12.????"}, {INT_MAX, "31.12.????"}, {INT_MIN, "31.12.????"},
+    };
+    for (const auto& [year, text] : cases) {
+        SCOPED_TRACE(year);
+        EXPECT_EQ(date_text({31, 12, year}), text);
+    }
 }
 
 struct MonthCase {

@@ -7,8 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
+#include <optional>
+#include <string>
 
 #include "machines/linux/system_clock.h"
 
@@ -64,6 +68,83 @@ TEST(SystemClockTest, ReadsTheLocalTimeWithHundredths) {
     EXPECT_TRUE(now.time.hundredths >= 0 && now.time.hundredths <= 99);
     const std::int64_t t0 = linux_system::monotonic_ns();
     EXPECT_GE(linux_system::monotonic_ns(), t0);
+}
+
+// Sets TZ for as long as it lives.
+class TimeZone {
+public:
+    explicit TimeZone(const char* zone) {
+        if (const char* old = std::getenv("TZ")) saved_ = old;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~TimeZone() {
+        if (saved_) {
+            setenv("TZ", saved_->c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+    TimeZone(const TimeZone&) = delete;
+    TimeZone& operator=(const TimeZone&) = delete;
+
+private:
+    std::optional<std::string> saved_;
+};
+
+TEST(SystemClockTest, ReadsEveryMomentATimeTHoldsWithoutOverflow) {
+    constexpr int int_max = std::numeric_limits<int>::max();
+    constexpr int int_min = std::numeric_limits<int>::min();
+    constexpr std::int64_t far_future = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t far_past = std::numeric_limits<std::int64_t>::min();
+    // The Central European rule as a POSIX zone, so no zone file is needed.
+    constexpr const char* berlin = "CET-1CEST,M3.5.0,M10.5.0/3";
+    struct Case {
+        const char* zone;
+        std::int64_t seconds;
+        LocalDateTime expected;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"UTC", 0, {{1, 1, 1970}, {0, 0, 0, 50}}, "the epoch"},
+        {"UTC", 253'402'300'799, {{31, 12, 9999}, {23, 59, 59, 50}}, "the last second of 9999"},
+        {"UTC", 253'402'300'800, {{1, 1, 10000}, {0, 0, 0, 50}}, "the first of 10000"},
+        {"UTC", -62'135'596'800, {{1, 1, 1}, {0, 0, 0, 50}}, "the first second of year 1"},
+        {"UTC", -62'135'596'801, {{31, 12, 0}, {23, 59, 59, 50}}, "the last of year 0"},
+        {"UTC", -62'167'219'201, {{31, 12, -1}, {23, 59, 59, 50}}, "the last of year -1"},
+        {"UTC",
+         67'768'036'191'676'799,
+         {{31, 12, int_max}, {23, 59, 59, 50}},
+         "the last second of the last year of an int tm_year (2147485547)"},
+        {"UTC",
+         67'768'036'191'676'800,
+         {{1, 1, int_max}, {0, 0, 0, 50}},
+         "the first second beyond it (2147485548)"},
+        {"UTC",
+         -67'768'040'609'740'800,
+         {{1, 1, -2'147'481'748}, {0, 0, 0, 50}},
+         "the first second of the first year of an int tm_year"},
+        {"UTC",
+         -67'768'040'609'740'801,
+         {{31, 12, -2'147'481'749}, {23, 59, 59, 50}},
+         "the last second before it"},
+        {"UTC", far_future, {{4, 12, int_max}, {15, 30, 7, 50}}, "the largest time_t"},
+        {"UTC", far_past, {{27, 1, int_min}, {8, 29, 52, 50}}, "the smallest time_t"},
+        {berlin,
+         253'402'300'800 - 3600,
+         {{1, 1, 10000}, {0, 0, 0, 50}, 3600},
+         "Berlin's first of 10000"},
+        {berlin,
+         67'768'036'191'676'800 - 3600,
+         {{1, 1, int_max}, {0, 0, 0, 50}, 3600},
+         "Berlin's first second beyond an int tm_year, in winter time"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TimeZone zone(c.zone);
+        EXPECT_EQ(linux_system::local_time_at(c.seconds, 500'000'000), c.expected);
+    }
 }
 
 TEST(SystemClockTest, SettingWithoutTheRightLeavesTheClockUnchanged) {

@@ -9,6 +9,7 @@ import datetime
 import os
 import re
 import shlex
+import shutil
 import signal
 import subprocess
 import sys
@@ -17,7 +18,8 @@ import time
 
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from real_program import DROP_CLOCK_RIGHT, Failure, children, expect, wait_for  # noqa: E402
+from real_program import (DROP_CLOCK_RIGHT, Failure, children, expect, start_xvfb,  # noqa: E402
+                          wait_for)
 
 # For the sanitizer build: a leak of curses itself that the program cannot free.
 LEAK_OPTIONS = "suppressions={}:print_suppressions=0".format(
@@ -522,8 +524,62 @@ def case_stop_and_continue(tmux, program):
     end_by_sigterm(tmux)
 
 
+def case_terminal_forced(tmux, program):
+    """--terminal shows the overview in the terminal although a live X display is named, and
+    opens no window there."""
+    server, display = start_xvfb((640, 480))
+    try:
+        start = clock_away_from_minute_end()
+        tmux.start_program(program, 80, 25, environment={"DISPLAY": display},
+                           arguments=["--terminal"])
+        grid = overview_complete(tmux)
+        try:
+            check_overview(grid, start)
+        except Failure as failure:
+            raise Failure(f"{failure}\n{show(grid)}")
+        windows = subprocess.run(["xdotool", "search", "--name", "STUNDENRING"],
+                                 env=dict(os.environ, DISPLAY=display), capture_output=True,
+                                 text=True, timeout=20).stdout
+        expect(windows == "", f"a window opened on {display}: {windows!r}")
+        os.kill(wait_for("the program's process", tmux.program_pid, 5), signal.SIGTERM)
+        expect(wait_for_status(tmux) == 128 + signal.SIGTERM, "exit status after SIGTERM")
+    finally:
+        server.kill()
+        server.wait()
+
+
+def case_damaged_window_module(tmux, program):
+    """With a live X display named, a truncated window module beside the program is refused
+    before it is loaded, and the program runs in the terminal as without a module."""
+    server, display = start_xvfb((640, 480))
+    try:
+        folder = os.path.join(tmux.directory, "program")
+        os.mkdir(folder)
+        shutil.copy(program, folder)
+        with open(os.path.join(os.path.dirname(program), "stundenring-window.so"), "rb") as f:
+            module = f.read()
+        with open(os.path.join(folder, "stundenring-window.so"), "wb") as f:
+            f.write(module[:len(module) // 2])
+        start = clock_away_from_minute_end()
+        tmux.start_program(os.path.join(folder, os.path.basename(program)), 80, 25,
+                           environment={"DISPLAY": display})
+        grid = overview_complete(tmux)
+        try:
+            check_overview(grid, start)
+        except Failure as failure:
+            raise Failure(f"{failure}\n{show(grid)}")
+        os.kill(wait_for("the program's process", tmux.program_pid, 5), signal.SIGTERM)
+        expect(wait_for_status(tmux) == 128 + signal.SIGTERM, "exit status after SIGTERM")
+        expect(tmux.file("stderr") == "", f"stderr: {tmux.file('stderr')!r}")
+    finally:
+        server.kill()
+        server.wait()
+
+
 CASES = {
     "overview": case_overview,
+    "terminal_forced": case_terminal_forced,
+    "damaged_window_module": case_damaged_window_module,
     "sigterm": case_sigterm,
     "crash": case_crash,
     "small_terminal": case_small_terminal,

@@ -2,14 +2,16 @@
 """The real program in a window on a private Xvfb display: its pictures, keys, break and close.
 
 Usage: window_e2e.py PROGRAM REFERENCE SEND_WM_DELETE CASE, where CASE is screens, break,
-farewell, close or no_display; REFERENCE writes the virtual machine's screens, SEND_WM_DELETE
-closes a window as a window manager's close button does. CASE "look" writes a screenshot of the
+farewell, close, display_gone, window_forced, forced or no_display; REFERENCE writes the
+virtual machine's screens, SEND_WM_DELETE closes a window as a window manager's close button
+does. CASE "look" writes a screenshot of the
 overview as window.png, for a person to look at.
 
 The program always runs without the right to set the clock.
 """
 
 import os
+import shutil
 import signal
 import struct
 import subprocess
@@ -38,6 +40,9 @@ BROWN = 6
 COLUMNS, CELL_WIDTH = 80, 8
 NO_MACHINE = ("stundenring: Laufzeitfehler 61: weder grafische Anzeige noch Terminal gefunden / "
               "runtime error 61: found neither a graphical display nor a terminal\n")
+DISPLAY_LOST_STATUS = 129
+DISPLAY_LOST = ("stundenring: Verbindung zur grafischen Anzeige verloren / "
+                "lost the connection to the graphical display\n")
 
 # Cells compared with the virtual machine's screen, as (row, first column, last column) from 1.
 # The date and time in row 1 come from the real clock and are left out, as are the city rows of
@@ -63,6 +68,13 @@ class Shot:
                                                                        byte_order))
         self.pixel_bytes = bits_per_pixel // 8
         self.pixels = bytes(memoryview(data)[header_size + 12 * header[19]:])
+
+    def shows(self, colour):
+        """Whether any pixel has this (r, g, b) colour. A search of the raw bytes, quick enough
+        for a loaded machine to catch a short moment; across two pixels the bytes could only
+        match where a pixel's padding byte is not 0 or a colour outside the palette shows."""
+        r, g, b = colour
+        return bytes([b, g, r]) in self.pixels
 
     def row(self, y):
         start, size = y * self.bytes_per_line, self.pixel_bytes
@@ -151,10 +163,19 @@ def environment(display, **extra):
 
 
 class Display:
-    """A private Xvfb server on the first free display number."""
+    """A private Xvfb server on the first free display number, with a German keyboard map.
+
+    The map holds "ä" for the whole test. xdotool would otherwise type it by mapping a spare
+    key code for a moment and restoring the map right after, and a program slow to read the
+    key (the sanitizer build on a busy machine) would look it up in the restored map."""
 
     def __enter__(self):
         self.server, self.name = start_xvfb(SCREEN)
+        try:
+            self.run("setxkbmap", "de")
+        except (subprocess.SubprocessError, OSError):
+            self.__exit__()
+            raise
         return self
 
     def __exit__(self, *exception):
@@ -191,14 +212,14 @@ def beeps_in(path):
 class Program:
     """The program on a display, its window and its pictures."""
 
-    def __init__(self, display, program, send_wm_delete, references, audio=None,
+    def __init__(self, display, program, send_wm_delete, references, audio=None, arguments=(),
                  extra_environment=None):
         self.display = display
         self.send_wm_delete = send_wm_delete
         self.audio = audio
         self.references = references
         self.process = subprocess.Popen(
-            DROP_CLOCK_RIGHT + [program],
+            DROP_CLOCK_RIGHT + [program, *arguments],
             env=display.environment(LSAN_OPTIONS=LEAK_OPTIONS, **audio_environment(audio),
                                     **(extra_environment or {})),
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
@@ -268,10 +289,10 @@ class Program:
             raise Failure("the program did not end; stderr: " + stderr.decode())
         return self.process.returncode, stderr.decode()
 
-    def expect_end(self, status, timeout=10.0):
-        returned, stderr = self.finish(timeout)
-        expect((returned, stderr) == (status, ""),
-               "ended with status {} (not {}), stderr: {!r}".format(returned, status, stderr))
+    def expect_end(self, status, timeout=10.0, stderr=""):
+        returned, said = self.finish(timeout)
+        expect((returned, said) == (status, stderr),
+               "ended with status {} (not {}), stderr: {!r}".format(returned, status, said))
 
 
 # --- Cases -----------------------------------------------------------------------------------
@@ -286,8 +307,7 @@ def case_screens(program):
     program.wait_for_screen("overview", TITLE_AND_RULES)
     program.keys("space")
     program.wait_for_screen("menu", WHOLE_SCREEN)
-    program.keys("2")
-    program.type("ä")
+    program.keys("2", "adiaeresis")
     program.wait_for_screen("own_time", WHOLE_SCREEN)
     program.close()
     program.expect_end(0)
@@ -349,7 +369,7 @@ def case_farewell(program):
 def case_close(program):
     """The close button ends the program during the intro."""
     deadline = time.monotonic() + 10
-    while not any(BROWN in row for row in framebuffer_from_shot(program.shot(), 480)):
+    while not program.shot().shows(EGA_PALETTE[BROWN]):
         expect(time.monotonic() < deadline, "no intro")
         time.sleep(0.02)
     program.close()
@@ -390,12 +410,21 @@ def case_close_while_printing(program):
 
 
 def case_display_gone(program):
-    """The X server going away under the window ends the program at once, without a hang."""
+    """The X server going away under the window ends the program at once with status 129 and
+    one line of its own, also from a prompt."""
     program.wait_for_screen("overview", TITLE_AND_RULES)
+    program.keys("space", "2")
+    program.wait_for_screen("own_time", TITLE_AND_RULES)  # the prompt, nothing typed yet
     program.display.server.kill()
     program.display.server.wait()
-    returned, _ = program.finish(timeout=5)
-    expect(returned is not None and returned >= 0, "ended by signal {}".format(-returned))
+    program.expect_end(DISPLAY_LOST_STATUS, timeout=5, stderr=DISPLAY_LOST)
+
+
+def case_window_forced(program):
+    """--window opens the window as the automatic choice does (started with it, see main)."""
+    program.wait_for_screen("overview", TITLE_AND_RULES)
+    program.close()
+    program.expect_end(0)
 
 
 def case_look(program):
@@ -421,21 +450,100 @@ def no_display(executable):
            "status {}, stderr {!r}".format(finished.returncode, finished.stderr.decode()))
 
 
+def run_once(executable, display, arguments, changes=None):
+    """The program without a terminal, in this environment with the changes (None unsets):
+    (exit status, stderr)."""
+    env = environment(display, LSAN_OPTIONS=LEAK_OPTIONS, SDL_AUDIODRIVER="dummy")
+    for name, value in (changes or {}).items():
+        env.pop(name, None)
+        if value is not None:
+            env[name] = value
+    finished = subprocess.run(DROP_CLOCK_RIGHT + [executable, *arguments], env=env,
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+    return finished.returncode, finished.stderr.decode()
+
+
+def forced(executable):
+    """--window and --terminal insist on their presentation and say why it cannot open; a
+    truncated window module is refused before it is loaded, as a missing one is; a Wayland
+    display whose socket cannot be found is not asked, and a display that refuses the program
+    leaves no text of the display libraries on stderr."""
+    unusable = "stundenring: Laufzeitfehler 61: Fenster nicht nutzbar ("
+    with Display() as display, tempfile.TemporaryDirectory() as folder:
+        copy = os.path.join(folder, "stundenring")
+        shutil.copy(executable, copy)
+        with open(os.path.join(os.path.dirname(executable), "stundenring-window.so"), "rb") as f:
+            module = f.read()
+        # A copy cut in half, as an interrupted copy or a full disk leaves it; loading it
+        # would fault on the first missing page.
+        with open(os.path.join(folder, "stundenring-window.so"), "wb") as f:
+            f.write(module[:len(module) // 2])
+        no_runtime_dir = {"WAYLAND_DISPLAY": "wayland-0", "XDG_RUNTIME_DIR": None}
+        cases = [
+            ("damaged module", copy, display.name, [], {}, (61, NO_MACHINE), None),
+            ("damaged module, --window", copy, display.name, ["--window"], {}, None,
+             "a segment beyond the file's end (truncated)"),
+            ("--window without a display", executable, "", ["--window"], {}, None,
+             "(no display named in DISPLAY or WAYLAND_DISPLAY)"),
+            ("--terminal without a terminal", executable, display.name, ["--terminal"], {},
+             (61, "stundenring: Laufzeitfehler 61: Terminal nicht nutzbar (standard input and "
+                  "output are no terminal) / runtime error 61: cannot use the terminal "
+                  "(standard input and output are no terminal)\n"), None),
+            ("Wayland without XDG_RUNTIME_DIR", executable, "", [], no_runtime_dir,
+             (61, NO_MACHINE), None),
+            ("Wayland without XDG_RUNTIME_DIR, --window", executable, "", ["--window"],
+             no_runtime_dir, None, "(WAYLAND_DISPLAY without a usable XDG_RUNTIME_DIR)"),
+        ]
+        # A display that wants a cookie the program does not have, as after su or sudo.
+        cookie_file = os.path.join(folder, "server.auth")
+        with open(cookie_file, "wb") as f:
+            f.write(struct.pack(">H", 0xFFFF) + b"".join(
+                struct.pack(">H", len(part)) + part
+                for part in (b"", b"", b"MIT-MAGIC-COOKIE-1", os.urandom(16))))
+        locked, locked_name = start_xvfb((640, 480), ["-auth", cookie_file])
+        no_cookie = {"XAUTHORITY": os.path.join(folder, "none")}
+        cases += [
+            ("refused by the display", executable, locked_name, [], no_cookie,
+             (61, NO_MACHINE), None),
+            ("refused by the display, --window", executable, locked_name, ["--window"],
+             no_cookie, None, "(SDL_Init: "),
+        ]
+        try:
+            for name, program, display_name, arguments, changes, whole, part in cases:
+                status, said = run_once(program, display_name, arguments, changes)
+                if whole is not None:
+                    expect((status, said) == whole, "{}: status {}, stderr {!r}".format(
+                        name, status, said))
+                else:
+                    expect(status == 61 and said.startswith(unusable) and part in said and
+                           said.count("\n") == 1 and said.endswith("\n"),
+                           "{}: status {}, stderr {!r}".format(name, status, said))
+        finally:
+            locked.kill()
+            locked.wait()
+
+
 CASES = {"screens": case_screens, "break": case_break, "farewell": case_farewell,
          "close": case_close, "close_while_printing": case_close_while_printing,
-         "display_gone": case_display_gone, "look": case_look}
+         "display_gone": case_display_gone, "window_forced": case_window_forced,
+         "look": case_look}
+# Cases whose program is started with arguments.
+ARGUMENTS = {"window_forced": ["--window"]}
 
 
 def main():
     executable, reference, send_wm_delete, case = sys.argv[1:5]
     if case == "no_display":
         no_display(executable)
+    elif case == "forced":
+        forced(executable)
     else:
         with tempfile.TemporaryDirectory() as references, Display() as display:
             subprocess.run([reference, references], check=True, timeout=60)
             audio = os.path.join(references, "audio.raw") if case == "break" else None
             extra = hanging_lp(references) if case == "close_while_printing" else None
-            program = Program(display, executable, send_wm_delete, references, audio, extra)
+            program = Program(display, executable, send_wm_delete, references, audio,
+                              ARGUMENTS.get(case, ()), extra)
             try:
                 CASES[case](program)
             finally:

@@ -1,7 +1,9 @@
 // Reading and setting the system clock through clock_gettime, localtime_r and clock_settime.
 #include "machines/linux/system_clock.h"
 
+#include <algorithm>
 #include <ctime>
+#include <limits>
 #include <mutex>
 
 namespace stundenring::linux_system {
@@ -11,6 +13,15 @@ namespace {
 void load_time_zone() {
     static std::once_flag once;
     std::call_once(once, [] { tzset(); });  // localtime_r need not read TZ itself
+}
+
+// The Gregorian calendar repeats itself every 400 years, to the second.
+constexpr std::int64_t cycle_years = 400;
+constexpr std::int64_t cycle_seconds = 146'097LL * 86'400;
+
+int nearest_int(std::int64_t value) {
+    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
 }
 
 bool now_local(timespec& now, std::tm& local) {
@@ -36,12 +47,28 @@ std::int64_t monotonic_ns() {
 
 LocalDateTime local_time() {
     timespec now{};
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0) return LocalDateTime{};
+    return local_time_at(now.tv_sec, now.tv_nsec);
+}
+
+LocalDateTime local_time_at(std::int64_t seconds, long nanoseconds) {
+    load_time_zone();
+    // A year beyond tm_year's int makes localtime_r fail: such a time is read whole 400-year
+    // cycles nearer to 1970, where the zone's rules are those of times that far off, and the
+    // cycles are added back to the year in 64 bits.
+    std::int64_t cycles = 0;
+    std::time_t moment = seconds;
     std::tm local{};
-    if (!now_local(now, local)) return LocalDateTime{};
+    if (localtime_r(&moment, &local) == nullptr) {
+        cycles = seconds / cycle_seconds;
+        moment = seconds - cycles * cycle_seconds;
+        if (localtime_r(&moment, &local) == nullptr) return LocalDateTime{};
+    }
+    const std::int64_t year = std::int64_t{local.tm_year} + 1900 + cycles * cycle_years;
     return LocalDateTime{
-        CalendarDate{local.tm_mday, local.tm_mon + 1, local.tm_year + 1900},
+        CalendarDate{local.tm_mday, local.tm_mon + 1, nearest_int(year)},
         TimeOfDay{local.tm_hour, local.tm_min, local.tm_sec,
-                  static_cast<int>(now.tv_nsec / 10'000'000)},
+                  static_cast<int>(nanoseconds / 10'000'000)},
         static_cast<int>(local.tm_gmtoff),
     };
 }

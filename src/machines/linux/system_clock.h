@@ -10,6 +10,9 @@ namespace stundenring::linux_system {
 std::int64_t monotonic_ns();
 // Local date and time (TZ honoured) with hundredths, and their offset from UTC.
 LocalDateTime local_time();
+// The same for a moment of the system's time, any a time_t holds; a year beyond an int is
+// given as the nearest int.
+LocalDateTime local_time_at(std::int64_t seconds, long nanoseconds);
 // Set the system clock, keeping the other half (date or time of day); false when refused,
 // most often for lack of the right to set the clock (CAP_SYS_TIME).
 bool set_time_of_day(const TimeOfDay& time);

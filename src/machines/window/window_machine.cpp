@@ -2,9 +2,12 @@
 #include "machines/window/window_machine.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -43,14 +46,12 @@ bool has_environment(const char* name) {
     return value != nullptr && *value != '\0';
 }
 
-// The drivers of the displays the environment names: X11 first, as SDL prefers it. Without
-// this SDL would fall back to an invisible offscreen window, and a Wayland library asked
-// without a Wayland display writes complaints to stderr. Empty when no display is named.
-std::string video_drivers() {
-    std::string drivers;
-    if (has_environment("DISPLAY")) drivers = "x11";
-    if (has_environment("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
-    return drivers;
+// The drivers of the displays the environment names. Without them SDL would fall back to an
+// invisible offscreen window, and a Wayland library asked without a Wayland display writes
+// complaints to stderr.
+std::string named_video_drivers() {
+    return video_drivers(
+        {std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_RUNTIME_DIR")});
 }
 
 void set_hints(const std::string& video_drivers) {
@@ -69,6 +70,29 @@ void set_hints(const std::string& video_drivers) {
     SDL_SetHint(SDL_HINT_APP_NAME, "Stundenring");
 }
 
+// While it lives, standard error goes nowhere. The display libraries SDL_Init loads write
+// their own complaints there ("Authorization required, but no authorization protocol
+// specified"); the program says in one line of its own why the window cannot open.
+class QuietStderr {
+public:
+    QuietStderr() : saved_(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3)) {
+        const int nothing = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && nothing >= 0) dup2(nothing, STDERR_FILENO);
+        if (nothing >= 0) close(nothing);
+    }
+    ~QuietStderr() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_;
+};
+
 void no_log(void*, int, SDL_LogPriority, const char*) {
     // SDL's own reports would mix with the program's one-line messages on stderr.
 }
@@ -76,17 +100,24 @@ void no_log(void*, int, SDL_LogPriority, const char*) {
 }  // namespace
 
 WindowMachine::WindowMachine() {
-    const std::string drivers = video_drivers();
-    if (drivers.empty() && !has_environment("SDL_VIDEODRIVER"))
-        throw std::runtime_error("window: no display named in DISPLAY or WAYLAND_DISPLAY");
+    const std::string drivers = named_video_drivers();
+    if (drivers.empty() && !has_environment("SDL_VIDEODRIVER")) {
+        throw std::runtime_error(has_environment("WAYLAND_DISPLAY")
+                                     ? "WAYLAND_DISPLAY without a usable XDG_RUNTIME_DIR"
+                                     : "no display named in DISPLAY or WAYLAND_DISPLAY");
+    }
     SDL_LogSetOutputFunction(no_log, nullptr);
     set_hints(drivers);
     const auto fail = [this](const char* step) {
         const std::string reason = std::string(step) + ": " + SDL_GetError();
         release();
-        return std::runtime_error("window: " + reason);
+        return std::runtime_error(reason);
     };
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw fail("SDL_Init");
+    const bool initialised = [] {
+        const QuietStderr quiet;
+        return SDL_Init(SDL_INIT_VIDEO) == 0;
+    }();
+    if (!initialised) throw fail("SDL_Init");
 
     SDL_Rect desktop{0, 0, picture_shape.width, picture_shape.height};
     if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) SDL_GetDisplayBounds(0, &desktop);
@@ -95,6 +126,7 @@ WindowMachine::WindowMachine() {
                                picture_shape.width * scale, picture_shape.height * scale,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr) throw fail("SDL_CreateWindow");
+    display_watch_.watch(window_);
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (renderer_ == nullptr) throw fail("SDL_CreateRenderer");
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
@@ -112,6 +144,9 @@ WindowMachine::~WindowMachine() {
 
 void WindowMachine::release() {
     beeper_.close();
+    // On a lost connection SDL would wait for ever for the unmap event of its window; the
+    // process is ending, and the server took the window with it.
+    if (display_watch_.lost()) return;
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -169,6 +204,11 @@ void WindowMachine::upload() {
 }
 
 void WindowMachine::wait(std::int64_t deadline_ns, InputSink& input) {
+    // Noticed inside SDL's last call; every wait comes back here at once or soon after.
+    if (display_watch_.lost()) {
+        input.end_request(display_lost_status);
+        return;
+    }
     std::int64_t now_ns = monotonic_ns();
     const bool changed = redraw_ || (screen_ != nullptr && uploaded_.may_differ(*screen_));
     if (present_due(changed, now_ns, last_present_ns_, deadline_ns)) {
@@ -273,6 +313,8 @@ void WindowMachine::report_mouse(int x, int y, bool left_button, bool release, I
 }
 
 void WindowMachine::toggle_full_screen() {
+    // SDL would wait for ever on a lost connection for the window manager's answer.
+    if (display_watch_.lost()) return;
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
     if (!full && !full_screen_possible(window_)) return;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);

@@ -7,6 +7,7 @@
 
 #include "machines/linux/linux_machine.h"
 #include "machines/window/beeper.h"
+#include "machines/window/display_watch.h"
 #include "machines/window/picture.h"
 
 struct SDL_Window;
@@ -18,7 +19,8 @@ namespace stundenring::window {
 
 // Opens the window; only one may exist at a time. Throws std::runtime_error when no display
 // answers or no renderer works. The close button, SIGTERM and SIGINT (which SDL turns into a
-// quit) end the program with status 0.
+// quit) end the program with status 0; the display going away ends it with
+// display_lost_status.
 class WindowMachine final : public LinuxMachine {
 public:
     WindowMachine();
@@ -41,6 +43,7 @@ private:
     void report_mouse(int x, int y, bool left_button, bool release, InputSink& input);
     void toggle_full_screen();
 
+    DisplayWatch display_watch_;  // first: it must outlive SDL's connection
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;

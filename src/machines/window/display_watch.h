@@ -1,0 +1,34 @@
+// Noticing that the X server went away, instead of letting Xlib end the program its own way.
+#pragma once
+
+#include <string_view>
+
+struct SDL_Window;
+
+namespace stundenring::window {
+
+// The program's end when the display went away: as a hung-up terminal ends it (128 + SIGHUP).
+inline constexpr int display_lost_status = 129;
+inline constexpr std::string_view display_lost_message =
+    "stundenring: Verbindung zur grafischen Anzeige verloren / "
+    "lost the connection to the graphical display\n";
+
+// While it lives, a lost X connection prints display_lost_message and no text of Xlib's.
+// Xlib would then exit with status 1; the connection of the window handed to watch() is
+// instead only marked broken (lost() tells), so the program can end as usual. A lost
+// connection the watch does not hold ends the program at once with display_lost_status.
+// A failed request (an X error) is ignored rather than ending the program with status 1.
+// One at a time: Xlib's handlers are process-wide.
+class DisplayWatch {
+public:
+    DisplayWatch();
+    ~DisplayWatch();
+    DisplayWatch(const DisplayWatch&) = delete;
+    DisplayWatch& operator=(const DisplayWatch&) = delete;
+
+    // Takes over the X connection behind `window`; nothing for other display systems.
+    void watch(SDL_Window* window);
+    bool lost() const;
+};
+
+}  // namespace stundenring::window
