@@ -134,6 +134,7 @@ BENCHMARK(terminal_diff_one_row)->Unit(benchmark::kMicrosecond);
 
 class NoInput final : public InputSink {
     void key(std::uint8_t, std::uint8_t) override {}
+    std::size_t key_room() const override { return 64; }
     void break_request() override {}
     void mouse(int, int, bool) override {}
     void end_request(int) override {}

@@ -234,7 +234,7 @@ int Console::alert_box(int icon, std::string_view text, int default_button,
     int selected = default_button;
     draw_buttons(selected);
 
-    keyboard_.clear();
+    discard_typed_keys();
     presses_.clear();
     wait_for_mouse_release();
     presses_.clear();

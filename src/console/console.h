@@ -107,6 +107,8 @@ private:
 
     // Blocks until a key waits, then takes it.
     Key read_key();
+    // Drops every key typed so far, also those still waiting in the machine.
+    void discard_typed_keys();
     void draw_field(PrintPosition& start, const std::string& line, std::size_t cursor,
                     bool with_cursor, std::size_t& drawn_cells);
     void wait_for_mouse_release();
@@ -117,6 +119,7 @@ private:
                     std::uint8_t background);
 
     void key(std::uint8_t character, std::uint8_t scan_code) override;
+    std::size_t key_room() const override;
     void break_request() override;
     void mouse(int x, int y, bool left_button) override;
     void end_request(int exit_status) override;

@@ -28,6 +28,20 @@ void Console::key(std::uint8_t character, std::uint8_t scan_code) {
     if (character == 0 && scan_code == scan::insert) insert_toggle_ = !insert_toggle_;
 }
 
+std::size_t Console::key_room() const {
+    const std::size_t used = keyboard_.size();
+    return used < keyboard_capacity ? keyboard_capacity - used : keyboard_capacity;
+}
+
+void Console::discard_typed_keys() {
+    // Keys typed while the program was busy may not have reached the buffer yet: take what
+    // has arrived, as often as it fills the buffer, and drop it.
+    do {
+        keyboard_.clear();
+        idle_until(machine_.monotonic_ns());
+    } while (!keyboard_.empty());
+}
+
 void Console::break_request() {
     break_flag_ = true;
 }

@@ -1,6 +1,7 @@
 // The small interface between the console and the machine it runs on.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,6 +24,12 @@ class InputSink {
 public:
     // A key: its CP437 character, or character 0 and the PC scan code of a key without one.
     virtual void key(std::uint8_t character, std::uint8_t scan_code) = 0;
+    // How many keys a machine may hand over now, in one wait. A machine takes no more keys
+    // than that from the system and leaves the rest waiting there in order, so that a paste
+    // into a program that reads arrives whole. While the keyboard buffer has room this is that
+    // room; once it is full the program is not reading, and keys typed then are lost with a
+    // beep as on a PC rather than piling up behind it, a bounded number at a time.
+    virtual std::size_t key_room() const = 0;
     // Ctrl+Break: sets the break flag, does not end the program.
     virtual void break_request() = 0;
     // Where the pointer is, in framebuffer pixels, and whether its left button is down.
@@ -44,6 +51,10 @@ public:
     virtual bool show_mode(const Framebuffer& screen) = 0;
     // Presents what changed, then sleeps until the monotonic clock reaches deadline_ns or
     // until input arrives, which goes to `input`. May return early for any reason.
+    // A deadline already reached asks only for what has arrived, without sleeping: all the
+    // input that waits in the system's queue (keys as far as key_room allows), and what the
+    // machine has begun to read is settled then (an Esc with nothing after it is Esc), so that
+    // nothing typed before this wait acts after it.
     virtual void wait(std::int64_t deadline_ns, InputSink& input) = 0;
 
     virtual std::int64_t monotonic_ns() = 0;

@@ -1,5 +1,5 @@
-// Fuzzes the terminal's translations: UTF-8 to CP437, characters and key codes to key texts,
-// and clicks to framebuffer pixels.
+// Fuzzes the terminal's input: its parser fed bytes at fuzzed moments, UTF-8 to CP437,
+// characters to key texts, and clicks to framebuffer pixels.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -7,6 +7,7 @@
 
 #include "console/cp437.h"
 #include "fuzz_support.h"
+#include "machines/terminal/input_parser.h"
 #include "machines/terminal/key_table.h"
 
 namespace stundenring::fuzz {
@@ -45,8 +46,10 @@ std::optional<std::vector<char32_t>> decode_utf8(std::string_view text) {
 }
 
 bool is_scan_code(std::uint8_t scan_code) {
-    for (const auto& [key_code, known] : terminal::scan_code_table)
-        if (known == scan_code) return true;
+    for (const auto& [plain, with_alt] : scan::alt_keys)
+        if (plain == scan_code || with_alt == scan_code) return true;
+    for (const auto& [character, with_alt] : scan::alt_characters)
+        if (with_alt == scan_code) return true;
     return false;
 }
 
@@ -59,6 +62,72 @@ void check_key(const KeyInput& key, const std::string& context) {
     require((key.character != 0 && key.scan_code == 0) ||
                 (key.character == 0 && is_scan_code(key.scan_code)),
             "a key is a character or a known scan code", context);
+}
+
+void check_parsed(const terminal::ParsedInput& input, const std::string& context) {
+    using terminal::ParsedInput;
+    if (input.kind == ParsedInput::key) {
+        check_key(KeyInput{KeyInput::key, input.character, input.scan_code}, context);
+    } else if (input.kind == ParsedInput::click) {
+        require(input.column >= -33 && input.column < 10'000 && input.row >= -33 &&
+                    input.row < 10'000,
+                "a click names a cell a report can name", context);
+    }
+}
+
+// The input as pairs of a gap (quarters of a millisecond, so that 100 is the escape delay)
+// and the byte that comes after it.
+void check_parser(Bytes bytes) {
+    terminal::InputParser parser;
+    std::int64_t now_ns = 1'000'000'000;
+    std::string fed;
+    while (!bytes.empty()) {
+        now_ns += bytes.byte() * 250'000LL;
+        const std::uint8_t byte = bytes.byte();
+        fed += static_cast<char>(byte);
+        const std::string context = quoted(fed);
+        // As the machine does: what is due is settled before the bytes that came meanwhile.
+        parser.timeout(now_ns);
+        while (parser.has_input())
+            check_parsed(parser.take(), context);
+        parser.add(byte, now_ns);
+        require(!parser.has_input() || (parser.take(), !parser.has_input()),
+                "a byte makes one input at most", context);
+        if (const auto deadline = parser.deadline_ns())
+            require(*deadline == now_ns + terminal::escape_delay_ns,
+                    "an open sequence waits the escape delay from its last byte", context);
+    }
+    parser.timeout(now_ns + terminal::escape_delay_ns);
+    require(!parser.deadline_ns().has_value(), "nothing stays open past the delay", quoted(fed));
+    while (parser.has_input())
+        check_parsed(parser.take(), quoted(fed));
+    parser.add('A', now_ns + 2 * terminal::escape_delay_ns);
+    require(parser.has_input() && parser.take() == terminal::ParsedInput{terminal::ParsedInput::key, 'A'} &&
+                !parser.has_input(),
+            "after any bytes a plain letter is that letter", quoted(fed));
+}
+
+// Text without Esc, when it is valid UTF-8, is its characters, as translate_character reads
+// them.
+void check_plain_text(std::string_view text) {
+    if (text.find('\x1b') != std::string_view::npos) return;
+    const auto code_points = decode_utf8(text);
+    if (!code_points) return;
+    std::vector<terminal::ParsedInput> expected;
+    for (const char32_t c : *code_points) {
+        const KeyInput key = terminal::translate_character(c);
+        if (key.kind == KeyInput::key)
+            expected.push_back({terminal::ParsedInput::key, key.character, key.scan_code});
+        if (key.kind == KeyInput::break_request)
+            expected.push_back({terminal::ParsedInput::break_request});
+    }
+    terminal::InputParser parser;
+    for (const char c : text)
+        parser.add(static_cast<std::uint8_t>(c), 0);
+    std::vector<terminal::ParsedInput> parsed;
+    while (parser.has_input())
+        parsed.push_back(parser.take());
+    require(parsed == expected, "valid UTF-8 text is its characters", quoted(text));
 }
 
 void check_conversions(std::string_view text) {
@@ -92,9 +161,8 @@ void check_translations(Bytes bytes) {
             require(cp437_to_unicode(from_character.character) == value,
                     "a character key shows the character typed", context);
         }
-        check_key(terminal::translate_key_code(static_cast<int>(value)), "key code " + context);
 
-        // Clicks on the grids of the three modes, from anywhere curses may report.
+        // Clicks on the grids of the three modes, from anywhere a report may name.
         static constexpr int grids[][2] = {{25, 14}, {30, 16}, {25, 16}};
         const auto& grid = grids[value % 3];
         const int column = static_cast<std::int16_t>(bytes.word());
@@ -118,7 +186,10 @@ void check_translations(Bytes bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace stundenring::fuzz;
-    check_conversions(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    check_conversions(text);
+    check_plain_text(text);
+    check_parser(Bytes(data, size));
     check_translations(Bytes(data, size));
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <type_traits>
 
 namespace stundenring::terminal {
 namespace {
@@ -15,56 +16,47 @@ KeyInput scan_key(std::uint8_t scan_code) {
     return {KeyInput::key, 0, scan_code};
 }
 
-TEST(KeyTableTest, KeyCodes) {
-    struct Case {
-        int key_code;
-        KeyInput expected;
+// Each sequence once, each table key a real one, and every PC key without a character
+// reachable from the terminal.
+TEST(KeyTableTest, EverySequenceOnceAndEveryPcKeyReachable) {
+    std::set<std::uint8_t> scan_codes;
+    const auto take = [&](const auto& table) {
+        std::set<std::decay_t<decltype(table.front().first)>> keys;
+        for (const auto& [key, scan_code] : table) {
+            SCOPED_TRACE(static_cast<int>(key));
+            EXPECT_TRUE(keys.insert(key).second);
+            EXPECT_NE(scan_code, 0);
+            scan_codes.insert(scan_code);
+        }
     };
-    const Case cases[] = {
-        {KEY_LEFT, scan_key(scan::left)},
-        {KEY_RIGHT, scan_key(scan::right)},
-        {KEY_UP, scan_key(scan::up)},
-        {KEY_DOWN, scan_key(scan::down)},
-        {KEY_HOME, scan_key(scan::home)},
-        {KEY_END, scan_key(scan::end)},
-        {KEY_PPAGE, scan_key(scan::page_up)},
-        {KEY_NPAGE, scan_key(scan::page_down)},
-        {KEY_IC, scan_key(scan::insert)},
-        {KEY_DC, scan_key(scan::del)},
-        {KEY_FIND, scan_key(scan::home)},
-        {KEY_SELECT, scan_key(scan::end)},
-        {KEY_A1, scan_key(scan::home)},
-        {KEY_C3, scan_key(scan::page_down)},
-        {KEY_F(1), scan_key(scan::f1)},
-        {KEY_F(10), scan_key(scan::f10)},
-        {KEY_F(11), scan_key(scan::f11)},
-        {KEY_F(12), scan_key(scan::f12)},
-        {KEY_BACKSPACE, character_key(8)},
-        {KEY_ENTER, character_key(13)},
-        {KEY_F(13), {}},
-        {KEY_BTAB, {}},
-        {KEY_MOUSE, {}},
-        {KEY_RESIZE, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.key_code);
-        EXPECT_EQ(translate_key_code(c.key_code), c.expected);
+    take(tilde_keys);
+    take(letter_keys);
+    take(keypad_keys);
+    take(linux_console_keys);
+    std::set<std::uint8_t> every_pc_key;
+    for (const auto& [plain, with_alt] : scan::alt_keys) {
+        every_pc_key.insert(plain);
+        EXPECT_NE(with_alt, plain);
+        EXPECT_EQ(scan::with_alt(plain, true), with_alt);
+        EXPECT_EQ(scan::with_alt(plain, false), plain);
     }
+    EXPECT_EQ(scan_codes, every_pc_key);
 }
 
-TEST(KeyTableTest, EveryKeyCodeHasOneScanCode) {
-    std::set<int> codes;
-    for (const auto& [code, scan_code] : scan_code_table) {
-        SCOPED_TRACE(code);
-        EXPECT_TRUE(codes.insert(code).second);
-        EXPECT_NE(scan_code, 0);
+TEST(KeyTableTest, AltScanCodesAreTheProgramsOwnAndDistinct) {
+    std::set<std::uint8_t> codes;
+    for (const auto& [character, scan_code] : scan::alt_characters) {
+        SCOPED_TRACE(static_cast<int>(character));
+        EXPECT_TRUE(codes.insert(scan_code).second);
+        EXPECT_EQ(scan::alt_scan_code(static_cast<std::uint8_t>(character)), scan_code);
     }
-    std::set<std::string_view> sequences;
-    for (const auto& [sequence, code] : extra_key_sequences) {
-        EXPECT_TRUE(sequences.insert(sequence).second);
-        EXPECT_EQ(sequence.front(), '\033');
-        EXPECT_TRUE(code == KEY_HOME || code == KEY_END);
-    }
+    for (const auto& [plain, with_alt] : scan::alt_keys)
+        EXPECT_TRUE(codes.insert(with_alt).second);
+    EXPECT_EQ(scan::alt_scan_code('Q'), 0x10);
+    EXPECT_EQ(scan::alt_scan_code('1'), 0x78);
+    EXPECT_EQ(scan::alt_scan_code('0'), 0x81);
+    EXPECT_EQ(scan::alt_scan_code('!'), 0);
+    EXPECT_EQ(scan::alt_scan_code(0x84), 0);  // ä
 }
 
 TEST(KeyTableTest, Characters) {

@@ -15,6 +15,7 @@ public:
     void key(std::uint8_t character, std::uint8_t scan_code) override {
         console_.key(character, scan_code);
     }
+    std::size_t key_room() const override { return console_.key_room(); }
     void break_request() override { console_.break_request(); }
     void mouse(int x, int y, bool left_button) override { console_.mouse(x, y, left_button); }
     void end_request(int exit_status) override {

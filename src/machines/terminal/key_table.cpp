@@ -15,15 +15,6 @@ constexpr std::uint8_t backspace = 8, tab = 9, line_feed = 10, carriage_return =
 
 }  // namespace
 
-KeyInput translate_key_code(int key_code) {
-    if (key_code == KEY_BACKSPACE) return {KeyInput::key, backspace};
-    if (key_code == KEY_ENTER) return {KeyInput::key, carriage_return};
-    for (const auto& [code, scan_code] : scan_code_table) {
-        if (code == key_code) return {KeyInput::key, 0, scan_code};
-    }
-    return {};
-}
-
 KeyInput translate_character(char32_t character) {
     switch (character) {
         case ctrl_c:
@@ -37,7 +28,7 @@ KeyInput translate_character(char32_t character) {
             break;
     }
     // Ctrl+letters, Tab, Return, Esc and Ctrl+Return (line feed) are the PC's control
-    // characters as they are; nonl() keeps Return at 13.
+    // characters as they are; the terminal's raw mode keeps Return at 13.
     if (character < 0x20) {
         static_assert(tab < 0x20 && line_feed < 0x20 && carriage_return < 0x20 && escape < 0x20);
         return {KeyInput::key, static_cast<std::uint8_t>(character)};

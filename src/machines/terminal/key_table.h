@@ -1,67 +1,78 @@
 // What the terminal's keys and clicks mean to the console: pure translations, tested as tables.
 #pragma once
 
-#include <curses.h>
-
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <string_view>
 #include <utility>
 
 #include "console/scan_codes.h"
 
 namespace stundenring::terminal {
 
-// Keys without a character: curses key code, PC scan code.
-inline constexpr std::array<std::pair<int, std::uint8_t>, 28> scan_code_table = {{
-    // curses key   scan code
-    {KEY_LEFT, scan::left},
-    {KEY_RIGHT, scan::right},
-    {KEY_UP, scan::up},
-    {KEY_DOWN, scan::down},
-    {KEY_HOME, scan::home},
-    {KEY_END, scan::end},
-    {KEY_PPAGE, scan::page_up},
-    {KEY_NPAGE, scan::page_down},
-    {KEY_IC, scan::insert},
-    {KEY_DC, scan::del},
-    // The keypad's corners, and Find/Select that some terminals send for Home/End.
-    {KEY_A1, scan::home},
-    {KEY_C1, scan::end},
-    {KEY_A3, scan::page_up},
-    {KEY_C3, scan::page_down},
-    {KEY_FIND, scan::home},
-    {KEY_SELECT, scan::end},
-    {KEY_F(1), scan::f1},
-    {KEY_F(2), scan::f2},
-    {KEY_F(3), scan::f3},
-    {KEY_F(4), scan::f4},
-    {KEY_F(5), scan::f5},
-    {KEY_F(6), scan::f6},
-    {KEY_F(7), scan::f7},
-    {KEY_F(8), scan::f8},
-    {KEY_F(9), scan::f9},
-    {KEY_F(10), scan::f10},
-    {KEY_F(11), scan::f11},
-    {KEY_F(12), scan::f12},
+// Keys sent as CSI n ~ (vt220, xterm, rxvt, PuTTY): n, PC scan code.
+inline constexpr std::array<std::pair<int, std::uint8_t>, 20> tilde_keys = {{
+    // n   scan code
+    {1, scan::home},  // also Find
+    {2, scan::insert},
+    {3, scan::del},
+    {4, scan::end},  // also Select
+    {5, scan::page_up},
+    {6, scan::page_down},
+    {7, scan::home},  // rxvt
+    {8, scan::end},   // rxvt
+    {11, scan::f1},   // PuTTY and rxvt
+    {12, scan::f2},
+    {13, scan::f3},
+    {14, scan::f4},
+    {15, scan::f5},
+    {17, scan::f6},
+    {18, scan::f7},
+    {19, scan::f8},
+    {20, scan::f9},
+    {21, scan::f10},
+    {23, scan::f11},
+    {24, scan::f12},
 }};
-static_assert(scan_code_table.size() == 28);
+static_assert(tilde_keys.size() == 20);
 
-// Sequences that terminals send for Home and End without terminfo saying so (tmux with
-// TERM=xterm-256color sends ESC[1~ and ESC[4~): sequence, curses key code it stands for.
-inline constexpr std::array<std::pair<std::string_view, int>, 8> extra_key_sequences = {{
-    // sequence    key
-    {"\033[1~", KEY_HOME},
-    {"\033[4~", KEY_END},
-    {"\033[7~", KEY_HOME},
-    {"\033[8~", KEY_END},
-    {"\033[H", KEY_HOME},
-    {"\033[F", KEY_END},
-    {"\033OH", KEY_HOME},
-    {"\033OF", KEY_END},
+// Keys sent as CSI or SS3 and a letter, either with the parameters "1;m" for modifiers or
+// without: final byte, PC scan code.
+inline constexpr std::array<std::pair<char, std::uint8_t>, 10> letter_keys = {{
+    // final  scan code
+    {'A', scan::up},
+    {'B', scan::down},
+    {'C', scan::right},
+    {'D', scan::left},
+    {'H', scan::home},
+    {'F', scan::end},
+    {'P', scan::f1},
+    {'Q', scan::f2},
+    {'R', scan::f3},
+    {'S', scan::f4},
 }};
-static_assert(extra_key_sequences.size() == 8);
+static_assert(letter_keys.size() == 10);
+
+// The keypad's corners in application mode, sent as SS3 and a letter: final byte, scan code.
+inline constexpr std::array<std::pair<char, std::uint8_t>, 4> keypad_keys = {{
+    // final  scan code
+    {'w', scan::home},
+    {'y', scan::page_up},
+    {'q', scan::end},
+    {'s', scan::page_down},
+}};
+static_assert(keypad_keys.size() == 4);
+
+// The Linux console's F1-F5, sent as CSI [ and a letter: final byte, scan code.
+inline constexpr std::array<std::pair<char, std::uint8_t>, 5> linux_console_keys = {{
+    // final  scan code
+    {'A', scan::f1},
+    {'B', scan::f2},
+    {'C', scan::f3},
+    {'D', scan::f4},
+    {'E', scan::f5},
+}};
+static_assert(linux_console_keys.size() == 5);
 
 struct KeyInput {
     enum Kind { none, key, break_request } kind = none;
@@ -70,9 +81,8 @@ struct KeyInput {
     bool operator==(const KeyInput&) const = default;
 };
 
-// A key code from wget_wch's KEY_CODE_YES (mouse and resize are not keys).
-KeyInput translate_key_code(int key_code);
-// A character from wget_wch: a CP437 byte, Ctrl+C as the break, or nothing CP437 can show.
+// A character the terminal sent (a decoded code point): a CP437 byte, Ctrl+C as the break, or
+// nothing CP437 can show.
 KeyInput translate_character(char32_t character);
 
 struct MouseInput {

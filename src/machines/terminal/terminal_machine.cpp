@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <stdexcept>
 
 #include "machines/linux/printer.h"
@@ -301,13 +302,11 @@ TerminalMachine::TerminalMachine() {
     raw();
     noecho();
     nonl();
-    keypad(stdscr, TRUE);
-    nodelay(stdscr, TRUE);
+    keypad(stdscr, TRUE);  // the keypad's application mode, whose sequences the parser knows
     intrflush(stdscr, FALSE);
     leaveok(stdscr, TRUE);  // the cursor is hidden, so it need not be moved after an update
     typeahead(-1);          // an update is always finished, not cut short by waiting input
     curs_set(0);
-    set_escdelay(25);  // a lone Esc otherwise waits a second for the rest of a sequence
     // Until it has once come back from endwin, curses writes every cursor move with a system
     // call of its own; one round trip now (before the colours, which it would reset on the
     // way) makes each later update a single write.
@@ -321,10 +320,8 @@ TerminalMachine::TerminalMachine() {
         colours_ = COLORS;
         colour_pairs_ = COLOR_PAIRS;
     }
+    // Switches the terminal's mouse reports on; the input parser reads them.
     mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED, nullptr);
-    mouseinterval(0);  // presses and releases as they come, no clicks made of them
-    for (const auto& [sequence, key_code] : extra_key_sequences)
-        define_key(sequence.data(), key_code);
     take_size();
     machine_exists = true;
 }
@@ -463,7 +460,10 @@ bool TerminalMachine::take_signals(InputSink& input) {
 }
 
 void TerminalMachine::suspend(InputSink& input) {
-    read_input(input);  // what was typed before the stop stays the program's, not the shell's
+    // What was typed before the stop stays the program's, not the shell's: all of it is read
+    // now, and what the console has no room for waits in the parser.
+    read_input(input, false);
+    read_waiting_bytes(std::numeric_limits<std::size_t>::max());
     // Modes, cursor, mouse, keypad and the screen as they were before the start; unless the
     // shell has already taken the terminal (the suspend key stopped a process beside ours
     // first), which a restore would only disturb, and stop us with SIGTTOU.
@@ -519,7 +519,8 @@ int TerminalMachine::sleep_until(std::int64_t deadline_ns, pollfd& terminal,
     terminal.revents = watched[0].revents;
     for (std::size_t i = 0; i < also_watched.size(); ++i)
         also_watched[i].revents = watched[2 + i].revents;
-    last_empty_poll_ns_ = ready == 0 ? monotonic_ns() : 0;
+    // Empty only if it watched for input: a poll for lp alone leaves keys in the terminal.
+    last_empty_poll_ns_ = ready == 0 && (terminal.events & POLLIN) ? monotonic_ns() : 0;
     return ready;
 }
 
@@ -544,16 +545,27 @@ void TerminalMachine::wait(std::int64_t deadline_ns, InputSink& input) {
         return;
     }
     present_if_due(deadline_ns);
-    if (deadline_ns <= monotonic_ns() && last_empty_poll_ns_ != 0 &&
+    // A deadline already passed asks only for what has arrived: what the parser has begun is
+    // settled then, not left to act later.
+    const bool arrived_only = deadline_ns <= monotonic_ns();
+    if (parser_.has_input()) {  // parsed before, when the console had no room for it
+        read_input(input, arrived_only);
+        return;
+    }
+    if (arrived_only && last_empty_poll_ns_ != 0 && !parser_.deadline_ns() &&
         monotonic_ns() - last_empty_poll_ns_ < recent_poll_ns) {
         return;
     }
 
+    // An open escape sequence is settled at its deadline, even if no byte comes.
+    std::int64_t wake_ns = deadline_ns;
+    if (const auto open_ns = parser_.deadline_ns()) wake_ns = std::min(wake_ns, *open_ns);
     pollfd terminal{STDIN_FILENO, POLLIN, 0};
-    const int ready = sleep_until(deadline_ns, terminal, {});
-    if (take_signals(input) || ready <= 0) return;
-    if (end_if_gone(terminal.revents, input)) return;
-    if (terminal.revents & POLLIN) read_input(input);
+    const int ready = sleep_until(wake_ns, terminal, {});
+    if (take_signals(input)) return;
+    if (ready > 0 && end_if_gone(terminal.revents, input)) return;
+    // A sleep that simply ran out with nothing begun reads nothing.
+    if (ready > 0 || parser_.deadline_ns()) read_input(input, arrived_only);
 }
 
 void TerminalMachine::wait_while_printing(std::span<pollfd> lp_descriptors,
@@ -571,37 +583,58 @@ void TerminalMachine::wait_while_printing(std::span<pollfd> lp_descriptors,
     end_if_gone(terminal.revents, input);
 }
 
-void TerminalMachine::read_input(InputSink& input) {
-    // All that has arrived, but a bounded amount, so that a flood still lets the program run.
-    for (int taken = 0; taken < 256; ++taken) {
-        wint_t code = 0;
-        const int kind = wget_wch(stdscr, &code);
-        if (kind == ERR) return;
-        KeyInput key;
-        if (kind != KEY_CODE_YES) {
-            key = translate_character(static_cast<char32_t>(code));
-        } else if (code == KEY_MOUSE) {
-            MEVENT event{};
-            if (getmouse(&event) != OK || screen_ == nullptr) continue;
-            for (const bool pressed : {true, false}) {
-                if (!(event.bstate & (pressed ? BUTTON1_PRESSED : BUTTON1_RELEASED))) continue;
+void TerminalMachine::read_input(InputSink& input, bool settle_open) {
+    std::size_t room = input.key_room();
+    const auto deliver = [&] {
+        while (room > 0 && parser_.has_input()) {
+            const ParsedInput parsed = parser_.take();
+            if (parsed.kind == ParsedInput::key) {
+                input.key(parsed.character, parsed.scan_code);
+                --room;
+            } else if (parsed.kind == ParsedInput::break_request) {
+                input.break_request();
+            } else if (screen_ != nullptr) {
                 const CellOffset origin = image_origin(size_, screen_->rows());
                 if (const auto click =
-                        translate_click(event.x - origin.column, event.y - origin.row, pressed,
-                                        screen_->rows(), screen_->cell_height)) {
+                        translate_click(parsed.column - origin.column, parsed.row - origin.row,
+                                        parsed.pressed, screen_->rows(), screen_->cell_height))
                     input.mouse(click->x, click->y, click->left_button);
-                }
             }
-            continue;
-        } else if (code == KEY_RESIZE) {
-            follow_resize();
-            continue;
-        } else {
-            key = translate_key_code(static_cast<int>(code));
         }
-        if (key.kind == KeyInput::key) input.key(key.character, key.scan_code);
-        if (key.kind == KeyInput::break_request) input.break_request();
+    };
+    while (true) {
+        parser_.timeout(monotonic_ns());
+        deliver();
+        // No more bytes than there is room for keys, as a byte makes one key at most: the rest
+        // waits in the terminal's queue, in order, until the console has taken these.
+        if (room == 0 || parser_.has_input() || read_waiting_bytes(room) == 0) break;
+        deliver();
     }
+    if (settle_open) {
+        parser_.flush();
+        deliver();
+    }
+}
+
+std::size_t TerminalMachine::read_waiting_bytes(std::size_t most_bytes) {
+    std::size_t taken = 0;
+    while (taken < most_bytes) {
+        int waiting = 0;
+        if (ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 || waiting <= 0) break;
+        std::uint8_t bytes[256];
+        const std::size_t wanted =
+            std::min({static_cast<std::size_t>(waiting), most_bytes - taken, sizeof bytes});
+        const ssize_t got = read(STDIN_FILENO, bytes, wanted);
+        if (got <= 0) break;
+        // One time for the whole batch, settled first: then no byte of it makes more than one
+        // input.
+        const std::int64_t now_ns = monotonic_ns();
+        parser_.timeout(now_ns);
+        for (ssize_t i = 0; i < got; ++i)
+            parser_.add(bytes[i], now_ns);
+        taken += static_cast<std::size_t>(got);
+    }
+    return taken;
 }
 
 void TerminalMachine::beep() {

@@ -15,6 +15,7 @@
 #include "console/cell_reader.h"
 #include "machines/linux/linux_machine.h"
 #include "machines/terminal/cell_picture.h"
+#include "machines/terminal/input_parser.h"
 #include "machines/terminal/screen_image.h"
 
 struct screen;  // curses' SCREEN, kept out of this header with the rest of curses.h
@@ -58,7 +59,11 @@ private:
     int sleep_until(std::int64_t deadline_ns, pollfd& terminal, std::span<pollfd> also_watched);
     // True, after an end request, when the terminal's poll events say that it is gone.
     bool end_if_gone(short terminal_events, InputSink& input);
-    void read_input(InputSink& input);
+    // Keys, clicks and the break from the bytes that have arrived, no more keys than the console
+    // has room for; with `settle_open`, a sequence begun is settled at once.
+    void read_input(InputSink& input, bool settle_open);
+    // Reads up to most_bytes of what waits in the terminal into the parser; how many it read.
+    std::size_t read_waiting_bytes(std::size_t most_bytes);
     void write_cell(int row, int column, const TerminalCell& cell);
     short pair_for(const CursesColours& colours);
 
@@ -67,6 +72,7 @@ private:
     const Framebuffer* screen_ = nullptr;
     CellReader reader_;
     ScreenImage image_;
+    InputParser parser_;
     TerminalSize size_;
     std::vector<TerminalCell> shown_;  // what curses holds, terminal row by row
     bool redraw_ = true;

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include "console/scan_codes.h"
@@ -67,5 +69,12 @@ struct KeyAction {
 // A key press (SDL_KEYDOWN): its place, its meaning on the current layout, the modifiers.
 // Printable characters are not taken from here but from the text input that follows.
 KeyAction translate_key_down(SDL_Scancode scancode, SDL_Keycode keycode, std::uint16_t modifiers);
+
+// A text input (SDL_TEXTINPUT) after the key press it came with: when the press held Ctrl or
+// Alt and the text is only that key's own character, it is that combination, not typed text:
+// Alt then gives the PC's scan code of it, Ctrl nothing. AltGr's characters differ from the
+// key's own and stay text, as does text without a press (umlauts of a compose key): nothing.
+std::optional<KeyAction> translate_combination_text(SDL_Keycode keycode, std::uint16_t modifiers,
+                                                    std::string_view text);
 
 }  // namespace stundenring::window

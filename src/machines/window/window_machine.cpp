@@ -228,9 +228,11 @@ void WindowMachine::wait(std::int64_t deadline_ns, InputSink& input) {
         arrived = SDL_WaitEventTimeout(&event, static_cast<int>(timeout_ms)) == 1;
     }
     if (!arrived) return;
-    handle(event, input);
-    for (int taken = 1; taken < events_per_wait && SDL_PollEvent(&event) == 1; ++taken)
-        handle(event, input);
+    // No more keys than the console has room for: the rest wait in SDL's queue, in order.
+    std::size_t room = input.key_room();
+    room -= std::min(room, handle(event, input));
+    for (int taken = 1; taken < events_per_wait && room > 0 && SDL_PollEvent(&event) == 1; ++taken)
+        room -= std::min(room, handle(event, input));
 }
 
 void WindowMachine::wait_while_printing(std::span<pollfd> lp_descriptors, std::int64_t deadline_ns,
@@ -239,7 +241,12 @@ void WindowMachine::wait_while_printing(std::span<pollfd> lp_descriptors, std::i
     poll(lp_descriptors.data(), lp_descriptors.size(), 0);
 }
 
-void WindowMachine::handle(const SDL_Event& event, InputSink& input) {
+std::size_t WindowMachine::handle(const SDL_Event& event, InputSink& input) {
+    std::size_t keys = 0;
+    const auto key = [&](std::uint8_t character, std::uint8_t scan_code) {
+        input.key(character, scan_code);
+        ++keys;
+    };
     switch (event.type) {
         case SDL_QUIT:  // the last window closed, or SIGTERM or SIGINT
             input.end_request(0);
@@ -271,14 +278,26 @@ void WindowMachine::handle(const SDL_Event& event, InputSink& input) {
             uploaded_.forget();
             redraw_ = true;
             break;
-        case SDL_TEXTINPUT:
-            for (const char byte : utf8_to_cp437(event.text.text))
-                input.key(static_cast<std::uint8_t>(byte), 0);
+        case SDL_TEXTINPUT: {
+            // The text of a key press comes right after it; text without one is never a
+            // combination.
+            const auto combination =
+                translate_combination_text(pressed_keycode_, pressed_modifiers_, event.text.text);
+            pressed_keycode_ = SDLK_UNKNOWN;
+            if (!combination) {
+                for (const char byte : utf8_to_cp437(event.text.text))
+                    key(static_cast<std::uint8_t>(byte), 0);
+            } else if (combination->kind == KeyAction::key) {
+                key(combination->character, combination->scan_code);
+            }
             break;
+        }
         case SDL_KEYDOWN: {
-            const SDL_Keysym& key = event.key.keysym;
-            const KeyAction action = translate_key_down(key.scancode, key.sym, key.mod);
-            if (action.kind == KeyAction::key) input.key(action.character, action.scan_code);
+            const SDL_Keysym& pressed = event.key.keysym;
+            pressed_keycode_ = pressed.sym;
+            pressed_modifiers_ = pressed.mod;
+            const KeyAction action = translate_key_down(pressed.scancode, pressed.sym, pressed.mod);
+            if (action.kind == KeyAction::key) key(action.character, action.scan_code);
             if (action.kind == KeyAction::break_request) input.break_request();
             if (action.kind == KeyAction::toggle_full_screen && event.key.repeat == 0)
                 toggle_full_screen();
@@ -301,6 +320,7 @@ void WindowMachine::handle(const SDL_Event& event, InputSink& input) {
         default:
             break;
     }
+    return keys;
 }
 
 void WindowMachine::report_mouse(int x, int y, bool left_button, bool release, InputSink& input) {

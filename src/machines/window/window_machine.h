@@ -39,7 +39,8 @@ private:
     void release();
     void present();
     void upload();
-    void handle(const SDL_Event& event, InputSink& input);
+    // Hands the event's input to the console; the number of keys it gave.
+    std::size_t handle(const SDL_Event& event, InputSink& input);
     void report_mouse(int x, int y, bool left_button, bool release, InputSink& input);
     void toggle_full_screen();
 
@@ -52,6 +53,9 @@ private:
     std::int64_t last_present_ns_ = 0;
     bool redraw_ = true;   // the window lost its picture (exposed, resized): present again
     bool hidden_ = false;  // minimised: nothing to present until it comes back
+    // The last key press, until the text input that comes with it.
+    std::int32_t pressed_keycode_ = 0;
+    std::uint16_t pressed_modifiers_ = 0;
     Beeper beeper_;
 };
 
