@@ -155,6 +155,45 @@ TEST(AlertBoxKeysTest, OneButtonBoxAnswersReturnSpaceClickAndEsc) {
     }
 }
 
+// Keys that reached the machine while the program was busy (printing), but not yet the
+// keyboard buffer, were typed before the box opened: none of them acts on it, however many.
+TEST(AlertBoxKeysTest, KeysTypedWhileBusyHaveNoEffect) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> typed;
+    };
+    std::vector<std::pair<int, int>> flood;
+    for (int i = 0; i < 200; ++i)
+        flood.emplace_back(i % 2 == 0 ? 13 : 27, 0);
+    const Case cases[] = {
+        {"Return", {{13, 0}}},
+        {"Esc", {{27, 0}}},
+        {"space", {{' ', 0}}},
+        {"shortcut", {{'n', 0}}},
+        {"Right and Return", {{0, scan::right}, {13, 0}}},
+        {"more than the buffer holds", flood},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::VirtualRun run;
+        int result = -1;
+        run.start([&] {
+            run.console.set_screen_mode(0x10);
+            run.console.pause_ticks(1);
+            for (const auto& [character, scan_code] : c.typed)  // no wait in between
+                run.machine.type_key(static_cast<std::uint8_t>(character),
+                                     static_cast<std::uint8_t>(scan_code));
+            result = run.console.alert_box(2, "Drucken?", 2, "_Ja|_Nein|Abbruch");
+            return 0;
+        });
+        run.run_for_ns(150'000'000);
+        EXPECT_EQ(result, -1);
+        run.machine.type_key(13);
+        run.run_for_ns(20'000'000);
+        EXPECT_EQ(result, 2);  // the default: the selection never moved
+    }
+}
+
 TEST_F(AlertBoxFlowTest, LeftAndRightMoveTheSelectionAroundTheButtons) {
     open(2, "Weiter?", 1, "_Ja|_Nein|Abbruch");
     press(0, scan::left);  // from the first to the last

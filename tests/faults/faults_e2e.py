@@ -27,9 +27,9 @@ for folder in ("terminal", "support"):
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", folder))
 import tmux_e2e as e2e  # noqa: E402
 from real_program import DROP_CLOCK_RIGHT, Failure, children, expect, wait_for  # noqa: E402
-from tmux_e2e import text  # noqa: E402
+from tmux_e2e import HINT_LIVE, HINT_MENU, hint, open_date_prompt, text, wait_for_hint  # noqa: E402
 
-HINT_LIVE, HINT_MENU, HINT_INPUT = "Menue?=LEERTASTE", "Bitte auswählen!", "******=*********"
+HINT_INPUT = "******=*********"
 LINE_CAPACITY = 255
 LP_TIME_LIMIT_S = 5  # how long the program waits for lp before it gives up
 
@@ -43,26 +43,9 @@ class FaultTmux(e2e.Tmux):
         self.run("pipe-pane", "-o", "-t", "e2e", "cat >> " + shlex.quote(path))
         return path
 
-    def keys(self, *keys):
-        self.run("send-keys", "-t", "e2e", *keys)
-
-    def literal(self, characters):
-        self.run("send-keys", "-t", "e2e", "-l", "--", characters)
-
-    def hex_bytes(self, data):
-        self.run("send-keys", "-t", "e2e", "-H", *(f"{b:02x}" for b in data))
-
 
 def grid(tmux):
     return tmux.screen(80, 25)
-
-
-def hint(tmux):
-    return text(grid(tmux), 62, 23, 16)
-
-
-def wait_for_hint(tmux, wanted, timeout_s=20):
-    wait_for(f"the hint {wanted!r} (last {hint(tmux)!r})", lambda: hint(tmux) == wanted, timeout_s)
 
 
 def still_running(tmux):
@@ -76,13 +59,6 @@ def start_overview(tmux, program, capture=False, **options):
     output = tmux.capture_output() if capture else None
     wait_for_hint(tmux, HINT_LIVE)
     return output
-
-
-def open_date_prompt(tmux):
-    tmux.literal(" ")
-    wait_for_hint(tmux, HINT_MENU)
-    tmux.literal("3")
-    wait_for("the date prompt", lambda: "NEUES DATUM >>>" in text(grid(tmux), 1, 14, 80), 20)
 
 
 def leave_date_prompt(tmux):
@@ -318,6 +294,23 @@ def case_suspend_everywhere(tmux, program):
     ctrl_z_fg(row_has(7, "23.07"), 3)
     wait_for("the run to end in the live overview", lambda: hint(tmux) == HINT_LIVE, 40)
     e2e.end_by_sigterm(tmux)
+def case_keys_before_box(tmux, program):
+    """Keys typed while lp runs were typed before its box opened: the box ignores them."""
+    environment = fake_lp(tmux.directory, "sleep 2; echo 'lp: kaputt' >&2; exit 1")
+    start_overview(tmux, program, environment=environment)
+    tmux.literal(" ")
+    wait_for_hint(tmux, HINT_MENU)
+    tmux.literal("4")
+    time.sleep(0.5)
+    tmux.keys("Enter", "Escape", "Space")
+    tmux.hex_bytes(b"\x1b")
+    wait_for("the printer's box", lambda: box_shows(tmux, "lp: kaputt"), 20)
+    time.sleep(1)
+    expect(box_shows(tmux, "Drucker nicht bereit"), "the keys typed before closed the box")
+    tmux.keys("Enter")
+    wait_for("the box to close", lambda: not box_shows(tmux, "Drucker nicht bereit"), 10)
+    expect(hint(tmux) == HINT_MENU, f"the menu after the box: {hint(tmux)!r}")
+    still_running(tmux)
 
 
 # --- Floods ---------------------------------------------------------------------------------
@@ -379,12 +372,8 @@ def case_paste(tmux, program):
     output = start_overview(tmux, program, capture=True)
     open_date_prompt(tmux)
     pasted = "KLMNOPQRST" * 1000
-    path = os.path.join(tmux.directory, "paste.txt")
-    with open(path, "w") as f:
-        f.write(pasted)
-    tmux.run("load-buffer", "-b", "paste", path)
     started = time.monotonic()
-    tmux.run("paste-buffer", "-b", "paste", "-t", "e2e")
+    tmux.paste(pasted.encode())
     wait_for("the pasted line", lambda: line_cells(tmux, "KLMNOPQRST") == LINE_CAPACITY, 20)
     print(f"{len(pasted)} characters pasted; the line was full after "
           f"{time.monotonic() - started:.1f} s")
@@ -482,6 +471,7 @@ CASES = {
     "end_while_printing": case_end_while_printing,
     "suspend_everywhere": case_suspend_everywhere,
     "stalled_terminal": case_stalled_terminal,
+    "keys_before_box": case_keys_before_box,
     "flood_overview": case_flood_overview,
     "flood_prompt": case_flood_prompt,
     "paste": case_paste,

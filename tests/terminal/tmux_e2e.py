@@ -171,6 +171,23 @@ echo $status > status.new && mv status.new status
     def screen(self, columns, rows):
         return parse_screen(self.run("capture-pane", "-p", "-e", "-t", "e2e"), columns, rows)
 
+    def keys(self, *keys):
+        self.run("send-keys", "-t", "e2e", *keys)
+
+    def literal(self, characters):
+        self.run("send-keys", "-t", "e2e", "-l", "--", characters)
+
+    def hex_bytes(self, data):
+        self.run("send-keys", "-t", "e2e", "-H", *(f"{b:02x}" for b in data))
+
+    def paste(self, data):
+        """Writes the bytes to the pane at once, as a terminal's paste does."""
+        path = os.path.join(self.directory, "paste.txt")
+        with open(path, "wb") as f:
+            f.write(data)
+        self.run("load-buffer", "-b", "paste", path)
+        self.run("paste-buffer", "-b", "paste", "-t", "e2e")
+
     def flag(self, name):
         return self.run("display-message", "-p", "-t", "e2e", "#{" + name + "}").strip()
 
@@ -574,6 +591,110 @@ def case_damaged_window_module(tmux, program):
     finally:
         server.kill()
         server.wait()
+# --- Input: sequences, pastes and bad bytes, exactly as terminals send them ------------------
+
+HINT_LIVE, HINT_MENU = "Menue?=LEERTASTE", "Bitte auswählen!"
+DATE_PROMPT = "NEUES DATUM >>>"
+
+# Sent in the menu, where none may act: each stands whole for a key without a character, a
+# terminal's reply or a mouse report, and its bytes hold digits and blanks the menu would take.
+MENU_IGNORES = [
+    b"\x1b[11~", b"\x1b[12~", b"\x1b[13~", b"\x1b[14~",  # PuTTY's and rxvt's F1-F4
+    b"\x1b[?62;1c",                                      # device attributes
+    b"\x1b[24;1R",                                       # cursor position
+    b"\x1b[27;5;49~",                                    # xterm's modifyOtherKeys Ctrl+1
+    b"\x1b[32;12;3M",                                    # urxvt mouse report
+    b"\x1b[M 12", b"\x1b[M#12",                          # X10 mouse press and release
+    b"\x1b[<0;2;3M", b"\x1b[<0;2;3m",                    # SGR mouse press and release
+    b"\x1b1", b"\x1b2", b"\x1b3", b"\x1b0",              # Alt+digits
+    b"\x1b]11;rgb:0000/0000/0000\x07",                    # a colour reply
+]
+
+
+def hint(tmux):
+    return text(tmux.screen(80, 25), 62, 23, 16)
+
+
+def wait_for_hint(tmux, wanted, timeout_s=20):
+    wait_for(f"the hint {wanted!r} (last {hint(tmux)!r})", lambda: hint(tmux) == wanted, timeout_s)
+
+
+def open_date_prompt(tmux):
+    """From the overview through the menu to the date prompt."""
+    tmux.literal(" ")
+    wait_for_hint(tmux, HINT_MENU)
+    tmux.literal("3")
+    wait_for("the date prompt", lambda: DATE_PROMPT in text(tmux.screen(80, 25), 1, 14, 80), 20)
+
+
+def start_in_date_prompt(tmux, program):
+    tmux.start_program(program, 80, 25)
+    wait_for_hint(tmux, HINT_LIVE)
+    open_date_prompt(tmux)
+
+
+def date_line(tmux):
+    """What the date line shows from column 56 of row 14 on, over the rows it wraps to."""
+    g = tmux.screen(80, 25)
+    line, row = text(g, 56, 14, 25), 15
+    while not line.endswith(" ") and row < 19:  # a full row: the line goes on below
+        line, row = line + text(g, 1, row, 80), row + 1
+    return line.rstrip()
+
+
+def case_menu_ignores_sequences(tmux, program):
+    tmux.start_program(program, 80, 25)
+    wait_for_hint(tmux, HINT_LIVE)
+    tmux.literal(" ")
+    wait_for_hint(tmux, HINT_MENU)
+    for sequence in MENU_IGNORES:
+        tmux.hex_bytes(sequence)
+        time.sleep(0.3)
+        expect(tmux.file("status") is None, f"{sequence!r} ended the program")
+        expect(hint(tmux) == HINT_MENU, f"{sequence!r} left the menu: {hint(tmux)!r}")
+    tmux.literal("1")  # and the menu still answers its keys
+    wait_for_hint(tmux, HINT_LIVE)
+
+
+def pattern(length):
+    return "".join(chr(ord("A") + i % 26) for i in range(length))
+
+
+def case_prompt_pastes(tmux, program):
+    """Pastes arrive whole and in order; the line stops at 255; a Return after it counts."""
+    start_in_date_prompt(tmux, program)
+    for length in (65, 100, 255, 10_000):
+        pasted = pattern(length)
+        tmux.paste(pasted.encode())
+        wanted = pasted[:255]
+        try:
+            wait_for(f"the paste of {length}", lambda: date_line(tmux) == wanted, 20)
+        except Failure:
+            raise Failure(f"paste of {length}: the line is {date_line(tmux)!r}")
+        tmux.keys("Escape")
+        wait_for("the line emptied", lambda: date_line(tmux) == "", 10)
+    tmux.paste(pattern(300).encode() + b"\r")
+    wait_for("the time prompt after a long paste and Return",
+             lambda: "NEUE UHRZEIT >>" in text(tmux.screen(80, 25), 1, 15, 80), 20)
+    tmux.keys("Enter")
+    wait_for_hint(tmux, HINT_LIVE)
+
+
+INVALID_UTF8 = [b"\xff\x41", b"\xc3\x41", b"\xe2\x82\x41", b"\xc0\x80\x41",
+                b"\xed\xa0\x80\x41", b"\x80\x41"]
+
+
+def case_invalid_utf8(tmux, program):
+    """An invalid byte is dropped alone: the A after it arrives."""
+    start_in_date_prompt(tmux, program)
+    for sequence in INVALID_UTF8 + [b"\x1b[24;1RA", b"\x1b[M 12A"]:
+        tmux.hex_bytes(sequence)
+        try:
+            wait_for(f"the A after {sequence!r}", lambda: date_line(tmux) == "A", 10)
+        except Failure:
+            raise Failure(f"{sequence!r} left the line {date_line(tmux)!r}")
+        tmux.keys("BSpace")
+        wait_for("the line emptied", lambda: date_line(tmux) == "", 10)
 
 
 CASES = {
@@ -589,6 +710,9 @@ CASES = {
     "terminal_132x43": case_terminal_132x43,
     "suspend": case_suspend,
     "stop_and_continue": case_stop_and_continue,
+    "menu_ignores_sequences": case_menu_ignores_sequences,
+    "prompt_pastes": case_prompt_pastes,
+    "invalid_utf8": case_invalid_utf8,
 }
 
 

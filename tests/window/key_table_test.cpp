@@ -49,6 +49,13 @@ TEST(WindowKeyTableTest, KeyDowns) {
         {SDL_SCANCODE_Z, SDLK_z, KMOD_RCTRL, character_key(26)},
         {SDL_SCANCODE_Y, SDLK_z, KMOD_LCTRL, character_key(26)},  // a German Z
         {SDL_SCANCODE_Q, SDLK_q, KMOD_LCTRL | KMOD_RALT, {}},
+        // Alt combinations carry no character: the PC's Alt scan codes, or nothing.
+        {SDL_SCANCODE_F1, SDLK_F1, KMOD_LALT, scan_key(0x68)},
+        {SDL_SCANCODE_UP, SDLK_UP, KMOD_RALT, scan_key(0x98)},
+        {SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, KMOD_LALT, scan_key(0x01)},
+        {SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, KMOD_LALT, scan_key(0x0E)},
+        {SDL_SCANCODE_1, SDLK_1, KMOD_LALT, {}},  // from the text input that follows
+        {SDL_SCANCODE_1, SDLK_1, KMOD_LCTRL, {}},
         // The keypad: cursor keys while Num Lock is off, text while it is on.
         {SDL_SCANCODE_KP_7, SDLK_KP_7, KMOD_NONE, scan_key(scan::home)},
         {SDL_SCANCODE_KP_3, SDLK_KP_3, KMOD_NONE, scan_key(scan::page_down)},
@@ -92,6 +99,41 @@ TEST(WindowKeyTableTest, EveryKeyOnceAndEveryPcScanCodeReachable) {
         scan::home,    scan::up,        scan::left,   scan::right, scan::end, scan::down,
         scan::page_up, scan::page_down, scan::insert, scan::del};
     EXPECT_EQ(scan_codes, every_pc_key);
+}
+
+TEST(WindowKeyTableTest, TextThatOnlyRepeatsAKeyWithCtrlOrAltIsThatCombination) {
+    struct Case {
+        SDL_Keycode keycode;
+        std::uint16_t modifiers;
+        const char* text;
+        std::optional<KeyAction> expected;  // none: the text is typed text
+    };
+    const Case cases[] = {
+        {SDLK_1, KMOD_LALT, "1", scan_key(0x78)},
+        {SDLK_2, KMOD_LALT, "2", scan_key(0x79)},
+        {SDLK_0, KMOD_LALT, "0", scan_key(0x81)},
+        {SDLK_0, KMOD_RALT, "0", scan_key(0x81)},  // right Alt on a layout without AltGr
+        {SDLK_a, KMOD_LALT, "a", scan_key(0x1E)},
+        {SDLK_a, KMOD_LALT | KMOD_LSHIFT, "A", scan_key(0x1E)},
+        {SDLK_1, KMOD_LCTRL, "1", KeyAction{}},
+        {SDLK_1, KMOD_LCTRL | KMOD_LALT, "1", KeyAction{}},
+        {SDLK_PERIOD, KMOD_LALT, ".", scan_key(0x34)},
+        {SDLK_HASH, KMOD_LALT, "#", KeyAction{}},  // no PC scan code
+        // AltGr's characters differ from the key's own: typed text.
+        {SDLK_q, KMOD_RALT, "@", std::nullopt},
+        {SDLK_7, KMOD_RALT, "{", std::nullopt},
+        {SDLK_e, KMOD_RALT, "\xe2\x82\xac", std::nullopt},
+        // Without Ctrl or Alt, or without a key press before it: typed text.
+        {SDLK_1, KMOD_NONE, "1", std::nullopt},
+        {SDLK_1, KMOD_LSHIFT, "!", std::nullopt},
+        {SDLK_UNKNOWN, KMOD_LALT, "\xc3\xa4", std::nullopt},
+        {SDLK_UNKNOWN, KMOD_NONE, "\xc3\xa4", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.modifiers);
+        EXPECT_EQ(translate_combination_text(c.keycode, c.modifiers, c.text), c.expected);
+    }
 }
 
 // Every key of the main table arrives as itself, whatever the modifiers but Ctrl's and Alt's

@@ -313,6 +313,23 @@ def case_screens(program):
     program.expect_end(0)
 
 
+def case_alt_digits(program):
+    """Alt and Ctrl with a digit are no digits: in the menu Alt+0 does not end the program nor
+    Alt+1 or Alt+2 leave it, and in a prompt Ctrl+1 and Alt+1 type nothing."""
+    program.wait_for_screen("overview", TITLE_AND_RULES)
+    program.keys("space")
+    program.wait_for_screen("menu", WHOLE_SCREEN)
+    program.keys("alt+0", "alt+1", "alt+2", "ctrl+0", "ctrl+1")
+    time.sleep(0.5)
+    expect(program.process.poll() is None, "Alt+0 or Ctrl+0 ended the program")
+    program.wait_for_screen("menu", WHOLE_SCREEN)
+    program.keys("2", "ctrl+1", "alt+1", "ctrl+2", "alt+9")
+    program.type("ä")
+    program.wait_for_screen("own_time", WHOLE_SCREEN)
+    program.close()
+    program.expect_end(0)
+
+
 def case_break(program):
     """Ctrl+Break ends a 21-second own-time run at once; keys typed meanwhile overflow the
     keyboard buffer, which beeps; SIGTERM then ends the program."""
@@ -523,7 +540,8 @@ def forced(executable):
             locked.wait()
 
 
-CASES = {"screens": case_screens, "break": case_break, "farewell": case_farewell,
+CASES = {"screens": case_screens, "alt_digits": case_alt_digits, "break": case_break,
+         "farewell": case_farewell,
          "close": case_close, "close_while_printing": case_close_while_printing,
          "display_gone": case_display_gone, "window_forced": case_window_forced,
          "look": case_look}
