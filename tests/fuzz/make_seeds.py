@@ -77,12 +77,24 @@ ALERTS = {
 
 # --- The terminal's translations: UTF-8 text, and key code, column, row triples -------------
 
+def timed(data, gap=0):
+    """Terminal bytes as key_table_fuzz.cpp reads them: each after a gap of `gap` quarter
+    milliseconds (100 is the escape delay)."""
+    return b"".join(bytes([gap, byte]) for byte in data)
+
+
 KEY_TABLE = {
-    "umlauts": "Grüße äöüß €½░".encode("utf-8"),
-    "home_sequence": b"\x1b[1~\x1bOH",
-    "key_codes": struct.pack("<IhhIhhIhh", 0x104, 10, 5, 0x107, -1, 30, 0x109, 79, 24),
-    "malformed": b"\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80\xf8\x88\x80\x80\x80\xe2\x82",
-    "controls": bytes(range(0, 0x20)) + b"\x7f",
+    "umlauts": timed("Grüße äöüß €½░".encode("utf-8")),
+    "home_sequence": timed(b"\x1b[1~\x1bOH"),
+    "malformed": timed(b"\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80\xf8\x88\x80\x80\x80\xe2\x82"),
+    "invalid_then_a": timed(b"\xff\x41\xc3\x41\xe2\x82\x41\xc0\x80\x41\xed\xa0\x80\x41\x80\x41"),
+    "controls": timed(bytes(range(0, 0x20)) + b"\x7f"),
+    "function_keys": timed(b"\x1b[11~\x1b[14~\x1bOP\x1b[[A\x1b[15;3~\x1b[1;5A\x1b\x1b[B"),
+    "replies": timed(b"\x1b[?62;1c\x1b[24;1R\x1b[27;5;49~\x1b]11;rgb:0/0/0\x07\x1bP1$r0m\x1b\\"),
+    "mouse": timed(b"\x1b[M 12\x1b[M#12\x1b[<0;12;3M\x1b[<0;12;3m\x1b[32;12;3M"),
+    "alt_keys": timed(b"\x1b1\x1b0\x1ba\x1b\r\x1b\x1b"),
+    "lone_escapes": timed(b"\x1b") + timed(b"1", 96) + timed(b"\x1b") + timed(b"1", 104) +
+    timed(b"\x1b[") + timed(b"A", 120),
 }
 
 # --- The whole program: operations as in program_fuzz.cpp's Run::step -----------------------
