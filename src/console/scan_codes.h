@@ -14,6 +14,7 @@ inline constexpr std::uint8_t home = 0x47, up = 0x48, page_up = 0x49, left = 0x4
 
 // The keys above with Alt held, as a PC's enhanced keyboard reports them: plain scan code, with
 // Alt. Shift and Ctrl leave these keys as they are.
+// clang-format off
 inline constexpr std::array<std::pair<std::uint8_t, std::uint8_t>, 22> alt_keys = {{
     // plain  with Alt
     {f1, 0x68},       {f2, 0x69},     {f3, 0x6A},    {f4, 0x6B},     {f5, 0x6C},
@@ -22,6 +23,7 @@ inline constexpr std::array<std::pair<std::uint8_t, std::uint8_t>, 22> alt_keys 
     {left, 0x9B},     {right, 0x9D},  {end, 0x9F},   {down, 0xA0},   {page_down, 0xA1},
     {insert, 0xA2},   {del, 0xA3},
 }};
+// clang-format on
 static_assert(alt_keys.size() == 22);
 
 // The scan code of a key without a character, with Alt held or not.
@@ -35,6 +37,7 @@ constexpr std::uint8_t with_alt(std::uint8_t plain, bool alt) {
 
 // Alt with a key that otherwise types a character: the character (letters in lower case), the
 // PC's scan code for the combination.
+// clang-format off
 inline constexpr std::array<std::pair<char, std::uint8_t>, 51> alt_characters = {{
     // character  scan code
     {'q', 0x10}, {'w', 0x11}, {'e', 0x12}, {'r', 0x13}, {'t', 0x14}, {'y', 0x15}, {'u', 0x16},
@@ -50,11 +53,13 @@ inline constexpr std::array<std::pair<char, std::uint8_t>, 51> alt_characters = 
     {'\r', 0x1C},    // Return
     {'\t', 0xA5},    // Tab
 }};
+// clang-format on
 static_assert(alt_characters.size() == 51);
 
 // The scan code of Alt with the key of that character, or 0 when the PC has none.
 constexpr std::uint8_t alt_scan_code(std::uint8_t character) {
-    if (character >= 'A' && character <= 'Z') character = static_cast<std::uint8_t>(character | 0x20);
+    if (character >= 'A' && character <= 'Z')
+        character = static_cast<std::uint8_t>(character | 0x20);
     for (const auto& [known, scan_code] : alt_characters) {
         if (static_cast<std::uint8_t>(known) == character) return scan_code;
     }

@@ -69,9 +69,9 @@ void check_parsed(const terminal::ParsedInput& input, const std::string& context
     if (input.kind == ParsedInput::key) {
         check_key(KeyInput{KeyInput::key, input.character, input.scan_code}, context);
     } else if (input.kind == ParsedInput::click) {
-        require(input.column >= -33 && input.column < 10'000 && input.row >= -33 &&
-                    input.row < 10'000,
-                "a click names a cell a report can name", context);
+        require(
+            input.column >= -33 && input.column < 10'000 && input.row >= -33 && input.row < 10'000,
+            "a click names a cell a report can name", context);
     }
 }
 
@@ -102,7 +102,8 @@ void check_parser(Bytes bytes) {
     while (parser.has_input())
         check_parsed(parser.take(), quoted(fed));
     parser.add('A', now_ns + 2 * terminal::escape_delay_ns);
-    require(parser.has_input() && parser.take() == terminal::ParsedInput{terminal::ParsedInput::key, 'A'} &&
+    require(parser.has_input() &&
+                parser.take() == terminal::ParsedInput{terminal::ParsedInput::key, 'A'} &&
                 !parser.has_input(),
             "after any bytes a plain letter is that letter", quoted(fed));
 }

@@ -126,29 +126,31 @@ TEST(InputParserTest, KeySequencesInTheirCommonForms) {
 
 TEST(InputParserTest, RepliesReportsAndUnknownSequencesDoNothing) {
     check({
-        {"\x1b[?62;1c", {}},     // device attributes
-        {"\x1b[>0;95;0c", {}},   // secondary device attributes
-        {"\x1b[24;1R", {}},      // cursor position, not Shift+F3
+        {"\x1b[?62;1c", {}},    // device attributes
+        {"\x1b[>0;95;0c", {}},  // secondary device attributes
+        {"\x1b[24;1R", {}},     // cursor position, not Shift+F3
         {"\x1b[1;2R", {scan(scan::f3)}},
-        {"\x1b[27;5;49~", {}},   // xterm's modifyOtherKeys Ctrl+1
-        {"\x1b[32;12;3M", {}},   // urxvt mouse report
-        {"\x1b[200~", {}},       // bracketed paste
-        {"\x1b[I", {}},          // focus
-        {"\x1b[1;5E", {}},       // the keypad's centre
+        {"\x1b[27;5;49~", {}},  // xterm's modifyOtherKeys Ctrl+1
+        {"\x1b[32;12;3M", {}},  // urxvt mouse report
+        {"\x1b[200~", {}},      // bracketed paste
+        {"\x1b[I", {}},         // focus
+        {"\x1b[1;5E", {}},      // the keypad's centre
         {"\x1b[99~", {}},
-        {"\x1b[1 q", {}},        // an intermediate byte
+        {"\x1b[1 q", {}},  // an intermediate byte
         {"\x1b[1;2;3;4;5;6;7;8;9;10~", {}},
         {"\x1b[" + std::string(100, '1') + "~A", {chr('A')}},
-        {"\x1b]11;rgb:0000/0000/0000\x07", {}},         // OSC to BEL
-        {"\x1b]0;title\x1b\\", {}},                     // OSC to ST
-        {"\x1bP1$r0m\x1b\\", {}},                       // DCS
+        {"\x1b]11;rgb:0000/0000/0000\x07", {}},  // OSC to BEL
+        {"\x1b]0;title\x1b\\", {}},              // OSC to ST
+        {"\x1bP1$r0m\x1b\\", {}},                // DCS
         {"\x1bP+r544e=787465726d\x1b\\", {}},
         {"\x1b_apc\x1b\\\x1bXsos\x1b\\\x1b^pm\x07", {}},
-        {"\x1bOx", {}},          // the keypad's 8 in application mode
+        {"\x1bOx", {}},  // the keypad's 8 in application mode
         // What follows a dropped sequence is read as itself.
         {"\x1b[?62;1c1", {chr('1')}},
         {"\x1b[24;1R2", {chr('2')}},
-        {"\x1b]0;x\x07" "3", {chr('3')}},
+        {"\x1b]0;x\x07"
+         "3",
+         {chr('3')}},
         {"\x1b]0;x\x1b[A", {scan(scan::up)}},  // an Esc in a string that is not ST begins anew
         // A control byte inside a sequence ends it and counts as itself; Esc begins anew.
         {"\x1b[1\x03", {break_request}},
@@ -163,13 +165,13 @@ TEST(InputParserTest, MouseReportsBecomeClicksAndAreTakenWhole) {
         {"\x1b[M !!", {click(0, 0, true)}},
         {"\x1b[M#!!", {click(0, 0, false)}},
         {"\x1b[M 5%", {click(20, 4, true)}},
-        {"\x1b[M@5%", {}},          // motion
-        {"\x1b[M`5%", {}},          // the wheel
-        {"\x1b[M!5%", {}},          // the middle button
+        {"\x1b[M@5%", {}},  // motion
+        {"\x1b[M`5%", {}},  // the wheel
+        {"\x1b[M!5%", {}},  // the middle button
         {"\x1b[M 11", {click(16, 16, true)}},
         {"\x1b[M 12x", {click(16, 17, true), chr('x')}},
         {"\x1b[M \x1b\x1b", {click(-6, -6, true)}},  // raw bytes, whatever they are
-        {"\x1b[M 1", {}},           // a fragment: dropped whole when the rest never comes
+        {"\x1b[M 1", {}},  // a fragment: dropped whole when the rest never comes
         {"\x1b[M", {}},
         // SGR reports.
         {"\x1b[<0;12;3M", {click(11, 2, true)}},
@@ -186,28 +188,43 @@ TEST(InputParserTest, MouseReportsBecomeClicksAndAreTakenWhole) {
 
 TEST(InputParserTest, EscAndAKeyIsThatKeyWithAlt) {
     check({
-        {"\x1b" "1", {scan(0x78)}},
-        {"\x1b" "2", {scan(0x79)}},
-        {"\x1b" "0", {scan(0x81)}},
-        {"\x1b" "a", {scan(0x1E)}},
-        {"\x1b" "A", {scan(0x1E)}},
-        {"\x1b" "z", {scan(0x2C)}},
+        {"\x1b"
+         "1",
+         {scan(0x78)}},
+        {"\x1b"
+         "2",
+         {scan(0x79)}},
+        {"\x1b"
+         "0",
+         {scan(0x81)}},
+        {"\x1b"
+         "a",
+         {scan(0x1E)}},
+        {"\x1b"
+         "A",
+         {scan(0x1E)}},
+        {"\x1b"
+         "z",
+         {scan(0x2C)}},
         {"\x1b-", {scan(0x82)}},
         {"\x1b\r", {scan(0x1C)}},
         {"\x1b\x7f", {scan(0x0E)}},
         {"\x1b\t", {scan(0xA5)}},
         {"\x1b\x1b", {scan(0x01)}},
         {"\x1b\x1b\x1b", {scan(0x01), chr(27)}},
-        {"\x1b!", {}},               // no Alt scan code on the PC
+        {"\x1b!", {}},  // no Alt scan code on the PC
         {"\x1b ", {}},
-        {"\x1b\xc3\xa4", {}},        // Alt+ä
+        {"\x1b\xc3\xa4", {}},  // Alt+ä
         {"\x1b\x01", {}},
         {"\x1b\x03", {break_request}},
-        {"\x1b", {chr(27)}},         // alone: Esc
-        {"\x1b[", {scan(0x1A)}},     // Alt+[
-        {"\x1bO", {scan(0x18)}},     // Alt+O
-        {"\x1bP", {scan(0x19)}},     // Alt+P
-        {"\x1b" "1" "2", {scan(0x78), chr('2')}},
+        {"\x1b", {chr(27)}},      // alone: Esc
+        {"\x1b[", {scan(0x1A)}},  // Alt+[
+        {"\x1bO", {scan(0x18)}},  // Alt+O
+        {"\x1bP", {scan(0x19)}},  // Alt+P
+        {"\x1b"
+         "1"
+         "2",
+         {scan(0x78), chr('2')}},
     });
 }
 
@@ -226,9 +243,11 @@ TEST(InputParserTest, CharactersAndControls) {
         {std::string(1, '\0'), {}},
         {"\xc3\xa4\xc3\x9f\xc3\x9c", {chr(0x84), chr(0xE1), chr(0x9A)}},
         {"\xe2\x96\x88", {chr(0xDB)}},
-        {"\xe2\x82\xac", {}},          // the euro sign: not in CP437
+        {"\xe2\x82\xac", {}},  // the euro sign: not in CP437
         {"\xf0\x9f\x98\x80", {}},
-        {"\xc2\x9b" "31m", {chr('3'), chr('1'), chr('m')}},  // C1 CSI is no character
+        {"\xc2\x9b"
+         "31m",
+         {chr('3'), chr('1'), chr('m')}},  // C1 CSI is no character
     });
 }
 
@@ -246,7 +265,9 @@ TEST(InputParserTest, AnInvalidUtf8ByteIsDroppedAloneAndDecodingRestarts) {
         {"\xc3\xc3\xa4", {chr(0x84)}},
         {"\xe2\x82\x1b[A", {scan(scan::up)}},
         {"\xc3", {}},
-        {"\x9b" "5", {chr('5')}},
+        {"\x9b"
+         "5",
+         {chr('5')}},
     });
 }
 

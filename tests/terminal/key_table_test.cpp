@@ -43,7 +43,7 @@ TEST(KeyTableTest, EverySequenceOnceAndEveryPcKeyReachable) {
     EXPECT_EQ(scan_codes, every_pc_key);
 }
 
-TEST(KeyTableTest, AltScanCodesAreTheProgramsOwnAndDistinct) {
+TEST(KeyTableTest, AltScanCodesAreDistinct) {
     std::set<std::uint8_t> codes;
     for (const auto& [character, scan_code] : scan::alt_characters) {
         SCOPED_TRACE(static_cast<int>(character));

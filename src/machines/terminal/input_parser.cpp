@@ -292,7 +292,8 @@ void InputParser::finish_csi(std::uint8_t final_byte) {
         const auto values = numbers(parameters_.substr(1));
         if (!values || values->size() != 3 || (final_byte != 'M' && final_byte != 'm')) return;
         const int buttons = (*values)[0];
-        if ((buttons & 0x63) == 0) emit_click((*values)[1] - 1, (*values)[2] - 1, final_byte == 'M');
+        if ((buttons & 0x63) == 0)
+            emit_click((*values)[1] - 1, (*values)[2] - 1, final_byte == 'M');
         return;
     }
     const auto values = numbers(parameters_);

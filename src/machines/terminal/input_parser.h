@@ -63,10 +63,10 @@ private:
 
     std::deque<ParsedInput> parsed_;
     State state_ = State::ground;
-    bool alt_ = false;               // an Esc came before the key being read
-    std::uint8_t introducer_ = 0;    // the byte after Esc that opened the sequence
-    std::size_t sequence_bytes_ = 0; // bytes after the introducer
-    std::string parameters_;         // CSI and SS3 parameter bytes, bounded
+    bool alt_ = false;                // an Esc came before the key being read
+    std::uint8_t introducer_ = 0;     // the byte after Esc that opened the sequence
+    std::size_t sequence_bytes_ = 0;  // bytes after the introducer
+    std::string parameters_;          // CSI and SS3 parameter bytes, bounded
     bool intermediates_ = false;
     bool malformed_ = false;
     char32_t code_point_ = 0;

@@ -11,6 +11,7 @@
 namespace stundenring::terminal {
 
 // Keys sent as CSI n ~ (vt220, xterm, rxvt, PuTTY): n, PC scan code.
+// clang-format off
 inline constexpr std::array<std::pair<int, std::uint8_t>, 20> tilde_keys = {{
     // n   scan code
     {1, scan::home},  // also Find
@@ -34,6 +35,7 @@ inline constexpr std::array<std::pair<int, std::uint8_t>, 20> tilde_keys = {{
     {23, scan::f11},
     {24, scan::f12},
 }};
+// clang-format on
 static_assert(tilde_keys.size() == 20);
 
 // Keys sent as CSI or SS3 and a letter, either with the parameters "1;m" for modifiers or
