@@ -9,6 +9,14 @@
 #include "console/scan_codes.h"
 
 namespace stundenring::terminal {
+
+// How GoogleTest shows an input in a failure.
+void PrintTo(const ParsedInput& input, std::ostream* out) {
+    *out << "{kind " << input.kind << ", char " << int(input.character) << ", scan "
+         << int(input.scan_code) << ", cell " << input.column << "," << input.row
+         << (input.pressed ? " down}" : " up}");
+}
+
 namespace {
 
 constexpr std::int64_t ms = 1'000'000;
@@ -50,12 +58,6 @@ std::string hex(const std::string& bytes) {
         text += {digits[b >> 4], digits[b & 15], ' '};
     }
     return text;
-}
-
-void PrintTo(const ParsedInput& input, std::ostream* out) {
-    *out << "{kind " << input.kind << ", char " << int(input.character) << ", scan "
-         << int(input.scan_code) << ", cell " << input.column << "," << input.row
-         << (input.pressed ? " down}" : " up}");
 }
 
 struct Case {

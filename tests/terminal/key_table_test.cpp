@@ -12,9 +12,6 @@ namespace {
 KeyInput character_key(std::uint8_t character) {
     return {KeyInput::key, character, 0};
 }
-KeyInput scan_key(std::uint8_t scan_code) {
-    return {KeyInput::key, 0, scan_code};
-}
 
 // Each sequence once, each table key a real one, and every PC key without a character
 // reachable from the terminal.
