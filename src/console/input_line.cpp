@@ -47,7 +47,10 @@ void Console::input_line(std::string& variable) {
             apply_line_key(edit, insert_toggle_, key.character, key.scan_code);
         if (action == LineAction::finished) break;
         if (action == LineAction::beep) machine_.beep();
-        draw_field(start, edit.line, edit.cursor, true, drawn_cells);
+        // Only an edit changes the field: a long paste into a full line costs a beep a key,
+        // not a redraw.
+        if (action == LineAction::edited)
+            draw_field(start, edit.line, edit.cursor, true, drawn_cells);
     }
     draw_field(start, edit.line, edit.cursor, false, drawn_cells);
     print_bytes("\r\n");

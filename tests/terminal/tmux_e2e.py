@@ -680,6 +680,41 @@ def case_prompt_pastes(tmux, program):
     wait_for_hint(tmux, HINT_LIVE)
 
 
+def sgr_click(column, row):
+    return f"\x1b[<0;{column};{row}M\x1b[<0;{column};{row}m".encode()
+
+
+def x10_click(column, row):
+    return b"\x1b[M" + bytes([32, 32 + column, 32 + row]) + b"\x1b[M" + bytes([35, 32 + column, 32 + row])
+
+
+def case_clicks(tmux, program):
+    """A click on the farewell box's button ends the program, as SGR and as X10 reports; a
+    click beside it does nothing."""
+    for click in (sgr_click, x10_click):
+        own = Tmux(os.path.join(tmux.directory, click.__name__))  # a program of its own
+        os.mkdir(own.directory)
+        try:
+            own.start_program(program, 80, 25)
+            wait_for_hint(own, HINT_LIVE)
+            own.literal(" ")
+            wait_for_hint(own, HINT_MENU)
+            own.literal("0")
+
+            def button():
+                g = own.screen(80, 25)
+                rows = [row for row in range(1, 26) if "ENDE" in text(g, 1, row, 80)]
+                return (text(g, 1, rows[0], 80).index("ENDE") + 2, rows[0]) if rows else None
+            column, row = wait_for("the farewell box", button, 20)
+            own.hex_bytes(click(2, 2))
+            time.sleep(0.5)
+            expect(own.file("status") is None, f"{click.__name__} beside the box ended it")
+            own.hex_bytes(click(column, row))
+            expect(wait_for_status(own) == 0, f"exit status after the {click.__name__}")
+        finally:
+            own.kill()
+
+
 INVALID_UTF8 = [b"\xff\x41", b"\xc3\x41", b"\xe2\x82\x41", b"\xc0\x80\x41",
                 b"\xed\xa0\x80\x41", b"\x80\x41"]
 
@@ -713,6 +748,7 @@ CASES = {
     "menu_ignores_sequences": case_menu_ignores_sequences,
     "prompt_pastes": case_prompt_pastes,
     "invalid_utf8": case_invalid_utf8,
+    "clicks": case_clicks,
 }
 
 
