@@ -64,14 +64,25 @@ void check_key(const KeyInput& key, const std::string& context) {
             "a key is a character or a known scan code", context);
 }
 
-void check_parsed(const terminal::ParsedInput& input, const std::string& context) {
+// The bytes fed so far are quoted only for a report: quoting them at every byte would make a
+// long input cost its square.
+void require_after(bool holds, std::string_view property, const std::string& fed) {
+    if (!holds) require(false, property, quoted(fed));
+}
+
+void check_parsed(const terminal::ParsedInput& input, const std::string& fed) {
     using terminal::ParsedInput;
     if (input.kind == ParsedInput::key) {
-        check_key(KeyInput{KeyInput::key, input.character, input.scan_code}, context);
+        require_after((input.character != 0 && input.scan_code == 0) ||
+                          (input.character == 0 && is_scan_code(input.scan_code)),
+                      "a key is a character or a known scan code", fed);
     } else if (input.kind == ParsedInput::click) {
-        require(
+        require_after(
             input.column >= -33 && input.column < 10'000 && input.row >= -33 && input.row < 10'000,
-            "a click names a cell a report can name", context);
+            "a click names a cell a report can name", fed);
+    } else {
+        require_after(input.character == 0 && input.scan_code == 0, "the break carries no key",
+                      fed);
     }
 }
 
@@ -85,27 +96,28 @@ void check_parser(Bytes bytes) {
         now_ns += bytes.byte() * 250'000LL;
         const std::uint8_t byte = bytes.byte();
         fed += static_cast<char>(byte);
-        const std::string context = quoted(fed);
         // As the machine does: what is due is settled before the bytes that came meanwhile.
         parser.timeout(now_ns);
         while (parser.has_input())
-            check_parsed(parser.take(), context);
+            check_parsed(parser.take(), fed);
         parser.add(byte, now_ns);
-        require(!parser.has_input() || (parser.take(), !parser.has_input()),
-                "a byte makes one input at most", context);
+        int made = 0;
+        for (; parser.has_input(); ++made)
+            check_parsed(parser.take(), fed);
+        require_after(made <= 1, "a byte makes one input at most", fed);
         if (const auto deadline = parser.deadline_ns())
-            require(*deadline == now_ns + terminal::escape_delay_ns,
-                    "an open sequence waits the escape delay from its last byte", context);
+            require_after(*deadline == now_ns + terminal::escape_delay_ns,
+                          "an open sequence waits the escape delay from its last byte", fed);
     }
     parser.timeout(now_ns + terminal::escape_delay_ns);
-    require(!parser.deadline_ns().has_value(), "nothing stays open past the delay", quoted(fed));
+    require_after(!parser.deadline_ns().has_value(), "nothing stays open past the delay", fed);
     while (parser.has_input())
-        check_parsed(parser.take(), quoted(fed));
+        check_parsed(parser.take(), fed);
     parser.add('A', now_ns + 2 * terminal::escape_delay_ns);
-    require(parser.has_input() &&
-                parser.take() == terminal::ParsedInput{terminal::ParsedInput::key, 'A'} &&
-                !parser.has_input(),
-            "after any bytes a plain letter is that letter", quoted(fed));
+    require_after(parser.has_input() &&
+                      parser.take() == terminal::ParsedInput{terminal::ParsedInput::key, 'A'} &&
+                      !parser.has_input(),
+                  "after any bytes a plain letter is that letter", fed);
 }
 
 // Text without Esc, when it is valid UTF-8, is its characters, as translate_character reads
