@@ -1,10 +1,9 @@
 #!/usr/bin/env python3
 """The real program in a window on a private Xvfb display: its pictures, keys, break and close.
 
-Usage: window_e2e.py PROGRAM REFERENCE SEND_WM_DELETE CASE, where CASE is screens, break,
-farewell, close, display_gone, window_forced, forced or no_display; REFERENCE writes the
-virtual machine's screens, SEND_WM_DELETE closes a window as a window manager's close button
-does. CASE "look" writes a screenshot of the
+Usage: window_e2e.py PROGRAM REFERENCE SEND_WM_DELETE CASE, where CASE is one of the names in
+CASES or no_display; REFERENCE writes the virtual machine's screens, SEND_WM_DELETE
+closes a window as a window manager's close button does. CASE "look" writes a screenshot of the
 overview as window.png, for a person to look at.
 
 The program always runs without the right to set the clock.
@@ -330,6 +329,31 @@ def case_alt_digits(program):
     program.expect_end(0)
 
 
+def case_keys_before_box(program):
+    """Keys typed while lp runs come before its box opens: the box stays until Return."""
+    program.wait_for_screen("overview", TITLE_AND_RULES)
+    program.keys("space")
+    program.wait_for_screen("menu", WHOLE_SCREEN)
+    program.keys("4")
+    time.sleep(0.5)
+    program.keys("Return", "Escape", "space")
+    reference = read_pgm(os.path.join(program.references, "menu.pgm"))
+
+    def box_shows():
+        shown = framebuffer_from_shot(program.shot(), reference[0])
+        return bool(mismatches(shown, reference, [(row, 1, 80) for row in range(10, 16)]))
+    deadline = time.monotonic() + 20
+    while not box_shows():
+        expect(time.monotonic() < deadline, "no box over the menu after lp failed")
+        time.sleep(0.05)
+    time.sleep(1)
+    expect(box_shows(), "the keys typed before the box opened closed it")
+    program.keys("Return")
+    program.wait_for_screen("menu", WHOLE_SCREEN)
+    program.close()
+    program.expect_end(0)
+
+
 def case_break(program):
     """Ctrl+Break ends a 21-second own-time run at once; keys typed meanwhile overflow the
     keyboard buffer, which beeps; SIGTERM then ends the program."""
@@ -393,12 +417,12 @@ def case_close(program):
     program.expect_end(0, timeout=5)
 
 
-def hanging_lp(directory):
-    """A PATH whose lp never ends."""
+def fake_lp(directory, script):
+    """A PATH whose lp is this shell script."""
     os.makedirs(os.path.join(directory, "bin"), exist_ok=True)
     path = os.path.join(directory, "bin", "lp")
     with open(path, "w") as f:
-        f.write("#!/bin/sh\nexec sleep 60\n")
+        f.write("#!/bin/sh\n" + script + "\n")
     os.chmod(path, 0o755)
     return {"PATH": os.path.dirname(path) + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin")}
 
@@ -540,13 +564,16 @@ def forced(executable):
             locked.wait()
 
 
-CASES = {"screens": case_screens, "alt_digits": case_alt_digits, "break": case_break,
-         "farewell": case_farewell,
+CASES = {"screens": case_screens, "alt_digits": case_alt_digits,
+         "keys_before_box": case_keys_before_box, "break": case_break, "farewell": case_farewell,
          "close": case_close, "close_while_printing": case_close_while_printing,
          "display_gone": case_display_gone, "window_forced": case_window_forced,
          "look": case_look}
 # Cases whose program is started with arguments.
 ARGUMENTS = {"window_forced": ["--window"]}
+# Cases whose lp is a script: one that never ends, one that fails after 2 s.
+LP_SCRIPTS = {"close_while_printing": "exec sleep 60",
+              "keys_before_box": "sleep 2\necho 'lp: kaputt' >&2\nexit 1"}
 
 
 def main():
@@ -559,7 +586,8 @@ def main():
         with tempfile.TemporaryDirectory() as references, Display() as display:
             subprocess.run([reference, references], check=True, timeout=60)
             audio = os.path.join(references, "audio.raw") if case == "break" else None
-            extra = hanging_lp(references) if case == "close_while_printing" else None
+            lp = LP_SCRIPTS.get(case)
+            extra = fake_lp(references, lp) if lp else None
             program = Program(display, executable, send_wm_delete, references, audio,
                               ARGUMENTS.get(case, ()), extra)
             try:
