@@ -83,16 +83,7 @@ void InputParser::add(std::uint8_t byte, std::int64_t now_ns) {
             }
             break;
         case State::x10_mouse:
-            mouse_bytes_[sequence_bytes_++] = byte;
-            if (sequence_bytes_ == 3) {
-                // Each byte is 32 more than the value; cells count from 1.
-                const int buttons = mouse_bytes_[0] - 32;
-                const int column = mouse_bytes_[1] - 33, row = mouse_bytes_[2] - 33;
-                reset();
-                // Motion and the wheel are not clicks; a release names no button.
-                if ((buttons & 0x60) == 0 && (buttons & 3) == 0) emit_click(column, row, true);
-                if ((buttons & 0x60) == 0 && (buttons & 3) == 3) emit_click(column, row, false);
-            }
+            x10_mouse(byte);
             break;
         case State::linux_key:
             if (const auto scan_code = find(linux_console_keys, static_cast<char>(byte))) {
@@ -271,6 +262,19 @@ void InputParser::control_sequence(std::uint8_t byte) {
         finish_ss3(byte);
     }
     reset();
+}
+
+void InputParser::x10_mouse(std::uint8_t byte) {
+    mouse_bytes_[sequence_bytes_++] = byte;
+    if (sequence_bytes_ < 3) return;
+    // Each byte is 32 more than the value; cells count from 1.
+    const int buttons = mouse_bytes_[0] - 32;
+    const int column = mouse_bytes_[1] - 33, row = mouse_bytes_[2] - 33;
+    reset();
+    // Motion and the wheel are not clicks; a release names no button.
+    if ((buttons & 0x60) != 0) return;
+    if ((buttons & 3) == 0) emit_click(column, row, true);
+    if ((buttons & 3) == 3) emit_click(column, row, false);
 }
 
 void InputParser::text_string(std::uint8_t byte) {

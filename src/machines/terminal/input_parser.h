@@ -50,6 +50,7 @@ private:
     void escape(std::uint8_t byte);
     void control_sequence(std::uint8_t byte);
     void text_string(std::uint8_t byte);
+    void x10_mouse(std::uint8_t byte);
     void utf8(std::uint8_t byte);
     void finish_csi(std::uint8_t final_byte);
     void finish_ss3(std::uint8_t final_byte);
