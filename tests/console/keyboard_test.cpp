@@ -40,8 +40,8 @@ public:
     bool set_date(const CalendarDate& date) override { return inner_.set_date(date); }
     void beep() override { inner_.beep(); }
     void show_pointer(bool visible) override { inner_.show_pointer(visible); }
-    bool print(std::string_view page, std::string& failure) override {
-        return inner_.print(page, failure);
+    bool print(std::string_view page, std::string& failure, InputSink& input) override {
+        return inner_.print(page, failure, input);
     }
 
     int beep_count() const { return inner_.beep_count(); }
