@@ -1,11 +1,12 @@
 // Byte-string operations and the number reader the program's texts are built on.
 #include "console/text.h"
 
-#include <charconv>
+#include <cerrno>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <string>
-#include <system_error>
 
 namespace stundenring {
 
@@ -54,7 +55,7 @@ char upper(char c) {
 }
 
 // Decimal mantissa and exponent from position i on. The digits are normalised to 0.sig × 10^k
-// and handed to from_chars, which rounds correctly and ignores the locale.
+// and handed to strtod, which rounds correctly.
 double read_decimal(std::string_view s, std::size_t i) {
     bool negative = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
@@ -128,15 +129,13 @@ double read_decimal(std::string_view s, std::size_t i) {
     if (k > decimal_limit) {
         magnitude = std::numeric_limits<double>::infinity();
     } else if (k >= -decimal_limit) {
-        const std::string normalised = "0." + sig + "e" + std::to_string(k);
-        const char* first = normalised.data();
-        const char* last = first + normalised.size();
-        const auto [end, error] = std::from_chars(first, last, magnitude);
-        (void)end;
-        if (error == std::errc::result_out_of_range) {
+        // Whole digits and an exponent, without a decimal point, read the same in every locale.
+        const std::string normalised =
+            sig + "e" + std::to_string(k - static_cast<long long>(sig.size()));
+        errno = 0;
+        magnitude = std::strtod(normalised.c_str(), nullptr);
+        if (errno == ERANGE && (magnitude == 0.0 || std::isinf(magnitude))) {
             magnitude = k > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-        } else if (error != std::errc()) {
-            magnitude = 0.0;
         }
     }
     if (magnitude == 0.0) {

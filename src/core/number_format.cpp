@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
-#include <system_error>
 
 namespace stundenring {
 
@@ -42,13 +42,16 @@ struct Decimal {
 
 Decimal round_to_significant(double magnitude) {
     char buffer[exact_precision + 32];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
-                                            std::chars_format::scientific, exact_digits(magnitude));
+    // printf's %e prints the exact expansion; only its digits and exponent are read below, so
+    // the locale's decimal point does not matter.
+    const int length =
+        std::snprintf(buffer, sizeof buffer, "%.*e", exact_digits(magnitude), magnitude);
     Decimal result;
-    if (error != std::errc()) {
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer) {
         result.digits.assign(1, '0');
         return result;
     }
+    const char* const end = buffer + length;
 
     // "d.ddd…e±xx": gather the digits, then read the exponent.
     std::string exact;

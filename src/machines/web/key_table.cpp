@@ -1,0 +1,73 @@
+// The browser's key translations.
+#include "machines/web/key_table.h"
+
+#include <optional>
+
+#include "console/cp437.h"
+
+namespace stundenring::web {
+
+namespace {
+
+template <std::size_t size>
+const std::uint8_t* find(const std::array<std::pair<std::string_view, std::uint8_t>, size>& table,
+                         std::string_view code) {
+    for (const auto& [name, value] : table) {
+        if (name == code) return &value;
+    }
+    return nullptr;
+}
+
+// The one code point of a key that types a character; nothing for a key named by a word
+// ("Enter", "Shift", "Dead").
+std::optional<char32_t> single_code_point(std::string_view utf8) {
+    if (utf8.empty()) return std::nullopt;
+    const auto lead = static_cast<unsigned char>(utf8[0]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (utf8.size() != length) return std::nullopt;
+    if (length == 1) return lead;
+    char32_t code_point = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(utf8[i]);
+        if ((next & 0xC0) != 0x80) return std::nullopt;
+        code_point = code_point << 6 | (next & 0x3F);
+    }
+    return code_point;
+}
+
+}  // namespace
+
+KeyAction translate_key_down(std::string_view key, std::string_view code, Modifiers modifiers) {
+    // Command-key combinations are the browser's own.
+    if (modifiers.meta) return {};
+    const bool enter = code == "Enter" || code == "NumpadEnter";
+    if (code == "F11" || (modifiers.alt && !modifiers.ctrl && enter))
+        return {KeyAction::toggle_full_screen};
+    // Ctrl+Break and Ctrl+C: the break flag, never a character. Ctrl+Pause is named "Cancel".
+    if (modifiers.ctrl && !modifiers.alt &&
+        (code == "Pause" || key == "Cancel" || key == "c" || key == "C"))
+        return {KeyAction::break_request};
+    // Alt combinations carry no character; the browser keeps them (menus, going back). Ctrl
+    // with Alt is AltGr on some systems and types a character.
+    if (modifiers.alt && !modifiers.ctrl) return {};
+    if (const std::uint8_t* character = find(control_key_table, code))
+        return {KeyAction::key, *character};
+    if (const auto code_point = single_code_point(key)) {
+        if (modifiers.ctrl && !modifiers.alt) {
+            // Ctrl with a letter gives the PC's control character (Ctrl+A is 1).
+            const char32_t lower = *code_point | 0x20;
+            if (lower >= 'a' && lower <= 'z')
+                return {KeyAction::key, static_cast<std::uint8_t>(lower - 'a' + 1)};
+            return {};
+        }
+        if (const auto byte = unicode_to_cp437(*code_point); byte && *byte >= 0x20)
+            return {KeyAction::key, *byte};
+        return {KeyAction::ignore};  // a character CP437 cannot show
+    }
+    if (modifiers.ctrl) return {};
+    if (const std::uint8_t* scan_code = find(scan_code_table, code))
+        return {KeyAction::key, 0, *scan_code};
+    return {};
+}
+
+}  // namespace stundenring::web

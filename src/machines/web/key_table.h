@@ -1,0 +1,64 @@
+// What the browser's key presses mean to the console: pure translations, tested as tables.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+
+#include "console/scan_codes.h"
+
+namespace stundenring::web {
+
+// Keys without a character, by KeyboardEvent.code (the key's place, the same on every layout):
+// the PC scan code. The keypad's second meanings come here too: with Num Lock on, the browser
+// names the digit in KeyboardEvent.key instead, which is a character.
+inline constexpr std::array<std::pair<std::string_view, std::uint8_t>, 31> scan_code_table = {{
+    // KeyboardEvent.code     PC scan code
+    {"ArrowLeft", scan::left},   {"ArrowRight", scan::right},  {"ArrowUp", scan::up},
+    {"ArrowDown", scan::down},   {"Home", scan::home},         {"End", scan::end},
+    {"PageUp", scan::page_up},   {"PageDown", scan::page_down}, {"Insert", scan::insert},
+    {"Delete", scan::del},       {"F1", scan::f1},             {"F2", scan::f2},
+    {"F3", scan::f3},            {"F4", scan::f4},             {"F5", scan::f5},
+    {"F6", scan::f6},            {"F7", scan::f7},             {"F8", scan::f8},
+    {"F9", scan::f9},            {"F10", scan::f10},           {"F12", scan::f12},
+    {"Numpad7", scan::home},     {"Numpad8", scan::up},        {"Numpad9", scan::page_up},
+    {"Numpad4", scan::left},     {"Numpad6", scan::right},     {"Numpad1", scan::end},
+    {"Numpad2", scan::down},     {"Numpad3", scan::page_down}, {"Numpad0", scan::insert},
+    {"NumpadDecimal", scan::del},
+}};
+static_assert(scan_code_table.size() == 31);
+
+// Keys whose character the browser names by a word in KeyboardEvent.key: their PC character.
+inline constexpr std::array<std::pair<std::string_view, std::uint8_t>, 5> control_key_table = {{
+    // KeyboardEvent.code     character
+    {"Enter", 13},
+    {"NumpadEnter", 13},
+    {"Escape", 27},
+    {"Backspace", 8},
+    {"Tab", 9},
+}};
+static_assert(control_key_table.size() == 5);
+
+struct Modifiers {
+    bool ctrl = false;
+    bool alt = false;
+    bool meta = false;
+};
+
+struct KeyAction {
+    // pass: the browser keeps the key (its shortcuts); ignore: the page takes it and the
+    // program sees nothing; key: a key for the keyboard buffer.
+    enum Kind { pass, ignore, key, break_request, toggle_full_screen } kind = pass;
+    std::uint8_t character = 0;
+    std::uint8_t scan_code = 0;
+    bool operator==(const KeyAction&) const = default;
+    // Whether the browser's own meaning of the key (scrolling, leaving the page, moving the
+    // focus) is to be stopped.
+    bool taken() const { return kind != pass; }
+};
+
+// A key press (keydown): KeyboardEvent.key as UTF-8, KeyboardEvent.code, the modifiers.
+KeyAction translate_key_down(std::string_view key, std::string_view code, Modifiers modifiers);
+
+}  // namespace stundenring::web

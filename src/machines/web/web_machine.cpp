@@ -1,0 +1,352 @@
+// Presenting the framebuffer in the page's canvas and turning the page's events into input.
+#include "machines/web/web_machine.h"
+
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "machines/web/key_table.h"
+#include "machines/web/page_clock.h"
+#include "machines/window/picture.h"
+
+namespace stundenring::web {
+
+namespace {
+
+// Far deadlines wake once in a while, which costs nothing.
+constexpr double longest_wait_ms = 60'000;
+// Events handed over in one wait: all that have arrived, but bounded so that a flood (a
+// held key, a wild mouse) still lets the program run. Beyond the queue's bound they are lost,
+// as on a PC whose keyboard buffer is full.
+constexpr std::size_t events_per_wait = 256;
+constexpr std::size_t queue_limit = 4096;
+// The line that offers a new start after the end, in CSS pixels.
+constexpr int end_line_height = 40;
+
+// The page's side: the canvas, the sleep the program waits in, sound and the print dialog.
+// Everything lives in one object on the module, made by stundenring_page_open.
+
+EM_JS(void, stundenring_page_open, (), {
+    const page = {
+        canvas: document.getElementById("screen"),
+        end: document.getElementById("end"),
+        wake: null,
+        audio: null,
+        frame: null,
+    };
+    page.context = page.canvas.getContext("2d", {alpha: false});
+    Module.stundenringPage = page;
+});
+
+EM_JS(void, stundenring_page_area, (int* size), {
+    HEAP32[size >> 2] = window.innerWidth;
+    HEAP32[(size >> 2) + 1] = window.innerHeight;
+});
+
+EM_JS(void, stundenring_page_place, (int x, int y, int width, int height), {
+    const style = Module.stundenringPage.canvas.style;
+    style.left = x + "px";
+    style.top = y + "px";
+    style.width = width + "px";
+    style.height = height + "px";
+});
+
+EM_JS(void, stundenring_page_canvas_height, (int height), {
+    Module.stundenringPage.canvas.height = height;  // clears the canvas
+});
+
+// Only the changed rectangle is copied into the canvas.
+EM_JS(void, stundenring_page_put, (const std::uint8_t* rgba, int height, int x, int y, int width,
+                                   int rect_height), {
+    const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, 640 * height * 4);
+    Module.stundenringPage.context.putImageData(new ImageData(pixels, 640, height), 0, 0, x, y,
+                                                width, rect_height);
+});
+
+// The program's sleep: until the time has passed or an event wakes it.
+EM_ASYNC_JS(void, stundenring_page_sleep, (double milliseconds), {
+    const page = Module.stundenringPage;
+    await new Promise(resolve => {
+        const timer = setTimeout(() => {
+            page.wake = null;
+            resolve();
+        }, milliseconds);
+        page.wake = () => {
+            clearTimeout(timer);
+            page.wake = null;
+            resolve();
+        };
+    });
+});
+
+EM_JS(void, stundenring_page_wake, (), {
+    const wake = Module.stundenringPage.wake;
+    if (wake) wake();
+});
+
+// Browsers allow sound only after a gesture: the audio starts in the first key or click.
+EM_JS(void, stundenring_page_allow_sound, (), {
+    const page = Module.stundenringPage;
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return;
+    try {
+        if (!page.audio) page.audio = new Context();
+        if (page.audio.state === "suspended") page.audio.resume().catch(() => {});
+    } catch (error) {
+        page.audio = null;
+    }
+});
+
+EM_JS(void, stundenring_page_beep, (int frequency_hz, int duration_ms), {
+    const audio = Module.stundenringPage.audio;
+    if (!audio || audio.state !== "running") return;
+    const tone = audio.createOscillator();
+    const volume = audio.createGain();
+    tone.type = "square";
+    tone.frequency.value = frequency_hz;
+    volume.gain.value = 0.1;
+    tone.connect(volume).connect(audio.destination);
+    tone.start();
+    tone.stop(audio.currentTime + duration_ms / 1000);
+});
+
+EM_JS(void, stundenring_page_pointer, (bool visible), {
+    document.body.style.cursor = visible ? "default" : "none";
+});
+
+EM_JS(void, stundenring_page_full_screen, (), {
+    if (document.fullscreenElement) {
+        document.exitFullscreen().catch(() => {});
+    } else if (document.documentElement.requestFullscreen) {
+        document.documentElement.requestFullscreen().catch(() => {});
+    }
+});
+
+// The page of text in a hidden frame of its own, handed to the browser's print dialog. 1 when
+// the dialog was asked for; else 0 and a short reason.
+EM_ASYNC_JS(int, stundenring_page_print, (const char* text, char* reason, int reason_size), {
+    const page = Module.stundenringPage;
+    const refuse = why => {
+        stringToUTF8(why, reason, reason_size);
+        return 0;
+    };
+    if (page.frame) page.frame.remove();  // the last page's frame, kept until now for its dialog
+    const escaped = UTF8ToString(text).replace(/&/g, "&amp;").replace(/</g, "&lt;");
+    const frame = document.createElement("iframe");
+    frame.setAttribute("aria-hidden", "true");
+    frame.style.cssText = "position:fixed;width:0;height:0;border:0;visibility:hidden";
+    const loaded = new Promise(resolve => { frame.onload = resolve; });
+    frame.srcdoc = "<!DOCTYPE html><meta charset=\"utf-8\"><title>STUNDENRING</title>" +
+                   "<pre style=\"font:10pt monospace\">" + escaped + "</pre>";
+    document.body.appendChild(frame);
+    page.frame = frame;
+    await loaded;
+    const view = frame.contentWindow;
+    if (!view || typeof view.print !== "function") return refuse("Der Browser kann nicht drucken.");
+    try {
+        view.focus();
+        view.print();
+    } catch (error) {
+        return refuse("Der Browser kann nicht drucken.");
+    }
+    window.focus();
+    return 1;
+});
+
+EM_JS(void, stundenring_page_end, (int line_height), {
+    const end = Module.stundenringPage.end;
+    end.style.height = end.style.lineHeight = line_height + "px";
+    end.style.display = "block";
+    document.body.style.cursor = "default";
+});
+
+constexpr int beep_hz = 800;  // as the window's beep
+constexpr int beep_ms = 100;
+
+}  // namespace
+
+WebMachine::WebMachine() {
+    stundenring_page_open();
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, on_key_down);
+    emscripten_set_mousedown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, on_mouse);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, on_mouse);
+    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, on_mouse);
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, on_resize);
+    emscripten_set_visibilitychange_callback(this, true, on_visibility);
+    place_canvas();
+}
+
+WebMachine::~WebMachine() {
+    emscripten_html5_remove_all_event_listeners();
+    if (frame_request_ != 0) emscripten_cancel_animation_frame(frame_request_);
+}
+
+bool WebMachine::show_mode(const Framebuffer& screen) {
+    screen_ = &screen;
+    request_frame();  // a new mode shows at the next frame, as on the PC
+    return true;
+}
+
+std::int64_t WebMachine::monotonic_ns() {
+    return static_cast<std::int64_t>(emscripten_get_now() * 1e6);
+}
+
+LocalDateTime WebMachine::local_time() {
+    return page_local_time(monotonic_ns());
+}
+
+void WebMachine::wait(std::int64_t deadline_ns, InputSink& input) {
+    if (screen_ != nullptr && image_.may_differ(*screen_)) request_frame();
+    if (events_.empty()) {
+        const std::int64_t remaining_ns = deadline_ns - monotonic_ns();
+        // Rounded up: a wait that ended a little early would be asked for again at once.
+        if (remaining_ns > 0)
+            stundenring_page_sleep(
+                std::min(std::ceil(static_cast<double>(remaining_ns) / 1e6), longest_wait_ms));
+    }
+    for (std::size_t taken = 0; taken < events_per_wait && !events_.empty(); ++taken) {
+        const Event event = events_.front();
+        events_.pop_front();
+        switch (event.kind) {
+            case Event::key:
+                input.key(event.character, event.scan_code);
+                break;
+            case Event::break_request:
+                input.break_request();
+                break;
+            case Event::mouse:
+                input.mouse(event.x, event.y, event.left_button);
+                break;
+        }
+    }
+}
+
+void WebMachine::queue(const Event& event) {
+    // Of a run of moves only the last position counts.
+    if (event.kind == Event::mouse && !events_.empty() && events_.back().kind == Event::mouse &&
+        events_.back().left_button == event.left_button)
+        events_.back() = event;
+    else if (events_.size() < queue_limit)
+        events_.push_back(event);
+    stundenring_page_wake();
+}
+
+EM_BOOL WebMachine::on_key_down(int, const EmscriptenKeyboardEvent* event, void* data) {
+    auto& machine = *static_cast<WebMachine*>(data);
+    stundenring_page_allow_sound();  // a key is a gesture
+    if (machine.ended_) return EM_FALSE;
+    const KeyAction action = translate_key_down(
+        event->key, event->code, Modifiers{event->ctrlKey != 0, event->altKey != 0,
+                                           event->metaKey != 0});
+    switch (action.kind) {
+        case KeyAction::key:
+            machine.queue({Event::key, action.character, action.scan_code});
+            break;
+        case KeyAction::break_request:
+            machine.queue({Event::break_request});
+            break;
+        case KeyAction::toggle_full_screen:
+            if (event->repeat == 0) stundenring_page_full_screen();
+            break;
+        case KeyAction::pass:
+        case KeyAction::ignore:
+            break;
+    }
+    return action.taken() ? EM_TRUE : EM_FALSE;
+}
+
+EM_BOOL WebMachine::on_mouse(int type, const EmscriptenMouseEvent* event, void* data) {
+    auto& machine = *static_cast<WebMachine*>(data);
+    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) stundenring_page_allow_sound();
+    if (machine.screen_ == nullptr || machine.ended_) return EM_FALSE;
+    if (type != EMSCRIPTEN_EVENT_MOUSEMOVE && event->button != 0) return EM_FALSE;
+    const bool release = type == EMSCRIPTEN_EVENT_MOUSEUP;
+    const bool left_button = type == EMSCRIPTEN_EVENT_MOUSEDOWN ||
+                             (type == EMSCRIPTEN_EVENT_MOUSEMOVE && (event->buttons & 1) != 0);
+    // Positions in the black bars are outside the picture; a release takes the nearest pixel,
+    // so that no button stays held.
+    const auto pixel = window::framebuffer_point(
+        {static_cast<int>(event->clientX), static_cast<int>(event->clientY)},
+        machine.picture_area(), machine.screen_->height, release);
+    if (pixel) machine.queue({Event::mouse, 0, 0, pixel->x, pixel->y, left_button});
+    return EM_FALSE;
+}
+
+EM_BOOL WebMachine::on_resize(int, const EmscriptenUiEvent*, void* data) {
+    static_cast<WebMachine*>(data)->place_canvas();
+    return EM_FALSE;
+}
+
+EM_BOOL WebMachine::on_visibility(int, const EmscriptenVisibilityChangeEvent* event, void* data) {
+    // Back from a hidden tab, whose timers the browser slowed down: the program's sleep ends
+    // now, so that the overview shows the right time at once. Its pauses count from the tick
+    // it reads after waking, so no passes are made up for.
+    if (event->hidden == 0) {
+        auto& machine = *static_cast<WebMachine*>(data);
+        machine.request_frame();
+        stundenring_page_wake();
+    }
+    return EM_FALSE;
+}
+
+void WebMachine::request_frame() {
+    if (frame_request_ == 0) frame_request_ = emscripten_request_animation_frame(on_frame, this);
+}
+
+EM_BOOL WebMachine::on_frame(double, void* data) {
+    auto& machine = *static_cast<WebMachine*>(data);
+    machine.frame_request_ = 0;
+    machine.present();
+    return EM_FALSE;
+}
+
+void WebMachine::present() {
+    if (screen_ == nullptr) return;
+    if (canvas_height_ != screen_->height) {
+        canvas_height_ = screen_->height;
+        stundenring_page_canvas_height(canvas_height_);
+        image_.forget();
+        place_canvas();
+    }
+    if (const auto changed = image_.update(*screen_))
+        stundenring_page_put(image_.rgba(), image_.height(), changed->x, changed->y,
+                             changed->width, changed->height);
+}
+
+window::Size WebMachine::picture_area() const {
+    int area[2] = {0, 0};
+    stundenring_page_area(area);
+    if (ended_) area[1] = std::max(0, area[1] - end_line_height);
+    return {area[0], area[1]};
+}
+
+void WebMachine::place_canvas() {
+    const window::Rect picture = window::picture_rect(picture_area());
+    stundenring_page_place(picture.x, picture.y, picture.width, picture.height);
+}
+
+void WebMachine::beep() {
+    stundenring_page_beep(beep_hz, beep_ms);
+}
+
+void WebMachine::show_pointer(bool visible) {
+    stundenring_page_pointer(visible);
+}
+
+bool WebMachine::print(std::string_view page, std::string& failure) {
+    const std::string text(page);
+    char reason[256] = {};
+    if (stundenring_page_print(text.c_str(), reason, sizeof reason) == 1) return true;
+    failure = reason;
+    return false;
+}
+
+void WebMachine::finish() {
+    ended_ = true;
+    present();
+    stundenring_page_end(end_line_height);
+    place_canvas();
+}
+
+}  // namespace stundenring::web

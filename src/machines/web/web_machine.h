@@ -1,0 +1,72 @@
+// The machine of a browser page: the framebuffer in a canvas at 4:3, keys, mouse and beep.
+#pragma once
+
+#include <emscripten/html5.h>
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "console/machine.h"
+#include "machines/web/canvas_image.h"
+#include "machines/window/picture.h"
+
+namespace stundenring::web {
+
+// Takes the page's canvas and its events; only one may exist at a time. A browser cannot set
+// the clock: both sets are refused, which the program takes as every refusal.
+class WebMachine final : public Machine {
+public:
+    WebMachine();
+    ~WebMachine() override;
+    WebMachine(const WebMachine&) = delete;
+    WebMachine& operator=(const WebMachine&) = delete;
+
+    bool show_mode(const Framebuffer& screen) override;
+    void wait(std::int64_t deadline_ns, InputSink& input) override;
+    std::int64_t monotonic_ns() override;
+    LocalDateTime local_time() override;
+    bool set_time_of_day(const TimeOfDay&) override { return false; }
+    bool set_date(const CalendarDate&) override { return false; }
+    void beep() override;
+    void show_pointer(bool visible) override;
+    bool print(std::string_view page, std::string& failure) override;
+
+    // The program has ended: the last picture (the empty text screen) shows at once, and a
+    // line under it offers to start again.
+    void finish();
+
+private:
+    struct Event {
+        enum Kind { key, break_request, mouse } kind;
+        std::uint8_t character = 0;
+        std::uint8_t scan_code = 0;
+        int x = 0;
+        int y = 0;
+        bool left_button = false;
+    };
+
+    static EM_BOOL on_key_down(int type, const EmscriptenKeyboardEvent* event, void* machine);
+    static EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* event, void* machine);
+    static EM_BOOL on_resize(int type, const EmscriptenUiEvent* event, void* machine);
+    static EM_BOOL on_visibility(int type, const EmscriptenVisibilityChangeEvent* event,
+                                 void* machine);
+    static EM_BOOL on_frame(double time_ms, void* machine);
+
+    void queue(const Event& event);
+    void request_frame();
+    void present();
+    // The part of the page the picture is letterboxed in, in CSS pixels.
+    window::Size picture_area() const;
+    void place_canvas();
+
+    const Framebuffer* screen_ = nullptr;
+    CanvasImage image_;
+    int canvas_height_ = 0;
+    std::deque<Event> events_;
+    long frame_request_ = 0;  // the animation frame asked for, or 0
+    bool ended_ = false;
+};
+
+}  // namespace stundenring::web
