@@ -164,7 +164,7 @@ class Page:
     def screenshot_png(self):
         return base64.b64decode(self.call("Page.captureScreenshot", {"format": "png"})["data"])
 
-    def key(self, key, code, text=None, modifiers=0, key_code=0):
+    def key(self, key, code, text=None, key_code=0, modifiers=0):
         """One press and release, as a keyboard would send them."""
         down = {"type": "keyDown" if text else "rawKeyDown", "key": key, "code": code,
                 "modifiers": modifiers, "windowsVirtualKeyCode": key_code}

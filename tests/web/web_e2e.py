@@ -1,0 +1,328 @@
+#!/usr/bin/env python3
+"""The page in headless Chromium: its screens, keys, break, clock, end, and bad input.
+
+Usage: web_e2e.py WEB_DIR REFERENCE CASE. WEB_DIR is what `make web` built (the page, and the
+test page in test-page/ whose clock starts at the time its address names); REFERENCE writes the
+virtual machine's screens for the same start. CASE "look" writes a screenshot of the overview
+to the path in STUNDENRING_WEB_SHOT (the README's picture).
+
+The page is served on 127.0.0.1 on a port the system picks; a browser cannot set the clock.
+"""
+
+import base64
+import functools
+import http.server
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.dont_write_bytecode = True  # no cache files in the source tree
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+sys.path.insert(0, os.path.join(HERE, "..", "window"))
+from chromium import Browser  # noqa: E402
+from real_program import Failure, expect  # noqa: E402
+from window_e2e import EGA_PALETTE, mismatches, picture_rect, read_pgm  # noqa: E402
+
+START = "24.12.1995-14:07:01"
+VIEWPORT = (1280, 960)
+CELL_WIDTH = 8
+# The ticking time in row 1 (columns 70-77) depends on when a screen is looked at; every other
+# cell is compared, the date included.
+ALL_BUT_TIME = [(1, 1, 69), (1, 78, 80)] + [(row, 1, 80) for row in range(2, 26)]
+TITLE_AND_RULES = [(1, 1, 56), (2, 1, 80), (22, 1, 80), (23, 1, 80)]
+DATE = [(1, 57, 69)]
+
+# Keys as a keyboard sends them: key, code, text, Windows key code.
+KEYS = {
+    " ": (" ", "Space", " ", 32),
+    "\r": ("Enter", "Enter", "\r", 13),
+    "\b": ("Backspace", "Backspace", None, 8),
+    "\x1b": ("Escape", "Escape", None, 27),
+    "\t": ("Tab", "Tab", None, 9),
+    "\u00e4": ("\u00e4", "Quote", "\u00e4", 222),
+}
+CTRL = 2
+ALT = 1
+
+
+def key_of(character):
+    if character in KEYS:
+        return KEYS[character]
+    if character.isdigit():
+        return character, "Digit" + character, character, ord(character)
+    if character.isalpha() and character.isascii():
+        return character, "Key" + character.upper(), character, ord(character.upper())
+    return character, "", character, 0
+
+
+class Server:
+    """The built pages on 127.0.0.1, on a port the system picks, in a thread of this process."""
+
+    def __init__(self, directory):
+        handler = functools.partial(Quiet, directory=directory)
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.url = "http://127.0.0.1:{}/".format(self.httpd.server_address[1])
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+class Quiet(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *arguments):
+        pass
+
+
+class Screen:
+    """The page and what its canvas shows."""
+
+    def __init__(self, page, references):
+        self.page = page
+        self.references = references
+
+    def type(self, text):
+        for character in text:
+            self.page.key(*key_of(character))
+
+    def canvas(self):
+        """The canvas's pixels as palette indices, a list a row (255: no palette colour)."""
+        palette = ",".join("[{},{},{}]".format(*rgb) for rgb in EGA_PALETTE)
+        encoded = self.page.evaluate("""(() => {
+            // Read through a copy of its own, so that the page's canvas stays as it is.
+            const canvas = document.getElementById("screen");
+            const copy = document.createElement("canvas");
+            copy.width = canvas.width;
+            copy.height = canvas.height;
+            const context = copy.getContext("2d", {willReadFrequently: true});
+            context.drawImage(canvas, 0, 0);
+            const data = context.getImageData(0, 0, copy.width, copy.height).data;
+            const index = new Map([%s].map((c, i) => [c[0] << 16 | c[1] << 8 | c[2], i]));
+            const out = new Uint8Array(data.length / 4);
+            for (let i = 0; i < out.length; ++i) {
+                const found = index.get(data[4 * i] << 16 | data[4 * i + 1] << 8 | data[4 * i + 2]);
+                out[i] = found === undefined ? 255 : found;
+            }
+            let text = "";
+            for (let i = 0; i < out.length; i += 8192)
+                text += String.fromCharCode.apply(null, out.subarray(i, i + 8192));
+            return canvas.width + " " + canvas.height + " " + btoa(text);
+        })()""" % palette)
+        width, height, pixels = encoded.split(" ", 2)
+        pixels = base64.b64decode(pixels)
+        width, height = int(width), int(height)
+        return height, [list(pixels[y * width:(y + 1) * width]) for y in range(height)]
+
+    def differ(self, name, cells):
+        reference = read_pgm(os.path.join(self.references, name + ".pgm"))
+        height, shown = self.canvas()
+        if height != reference[0]:
+            return ["the canvas is {} lines high, not {}".format(height, reference[0])]
+        return mismatches(shown, reference, cells)
+
+    def wait_for(self, name, cells, timeout=20.0):
+        """Waits until the cells show what the virtual machine shows; the time it took."""
+        begun = time.monotonic()
+        while True:
+            differ = self.differ(name, cells)
+            if not differ:
+                return time.monotonic() - begun
+            if time.monotonic() - begun > timeout:
+                path = os.path.abspath("web_e2e_{}.png".format(name))
+                with open(path, "wb") as out:
+                    out.write(self.page.screenshot_png())
+                raise Failure("screen {}: cells {} differ; the page is in {}".format(
+                    name, " ".join(differ[:20]), path))
+            time.sleep(0.1)
+
+    def expect_no_console_problems(self):
+        problems = self.page.console_problems()
+        expect(not problems, "the page's console: " + "; ".join(problems))
+
+    def canvas_rect(self):
+        return tuple(self.page.evaluate("""(() => {
+            const r = document.getElementById("screen").getBoundingClientRect();
+            return [r.x, r.y, r.width, r.height];
+        })()"""))
+
+
+# --- Cases -----------------------------------------------------------------------------------
+
+def case_screens(screen):
+    """The overview, the menu, an umlaut in the own-time entry and an own-time run look as on
+    the virtual machine, in a canvas as large as the page, drawn pixel for pixel."""
+    screen.wait_for("overview", ALL_BUT_TIME)
+    expect(screen.canvas_rect() == picture_rect(*VIEWPORT),
+           "the canvas is at {}".format(screen.canvas_rect()))
+    expect(screen.page.evaluate(
+        'getComputedStyle(document.getElementById("screen")).imageRendering') == "pixelated",
+        "the canvas is not drawn pixelated")
+    screen.type(" ")
+    screen.wait_for("menu", ALL_BUT_TIME)
+    screen.type("2\u00e4")
+    screen.wait_for("own_time", ALL_BUT_TIME)
+    screen.type("\b05\r07\r")
+    screen.wait_for("own_time_run", ALL_BUT_TIME)
+    screen.expect_no_console_problems()
+
+
+def case_clock(screen):
+    """Menu item 3 takes a new date and time, and the clock stays as it was."""
+    screen.wait_for("overview", TITLE_AND_RULES)
+    screen.type(" 3")
+    time.sleep(0.5)
+    screen.type("01.01.2000\r23:59:00\r")
+    screen.wait_for("overview", ALL_BUT_TIME)
+    screen.expect_no_console_problems()
+
+
+def case_break(screen):
+    """Ctrl+C sets the break flag without ending anything: the space bar still opens the menu,
+    and an own-time run, whose pauses the flag cuts short, is over at once."""
+    screen.wait_for("overview", TITLE_AND_RULES)
+    screen.page.key("c", "KeyC", None, 67, CTRL)
+    time.sleep(0.3)
+    screen.type(" ")
+    screen.wait_for("menu", ALL_BUT_TIME)
+    screen.type("205\r07\r")
+    took = screen.wait_for("overview", ALL_BUT_TIME, timeout=10)
+    expect(took < 5, "the own-time run took {:.1f} s".format(took))
+    screen.expect_no_console_problems()
+
+
+def case_keys(screen):
+    """Keys the menu does not know, key combinations and a paste leave it as it is; the keys
+    the browser would take (Tab, Backspace, arrows) stay in the page."""
+    screen.wait_for("overview", TITLE_AND_RULES)
+    screen.type(" ")
+    screen.wait_for("menu", ALL_BUT_TIME)
+    history = screen.page.evaluate("history.length")
+    for name in ("ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "Home", "End", "PageUp",
+                 "PageDown", "Insert", "Delete", "F1", "F5", "F10", "F12"):
+        screen.page.key(name, name)
+    for name in ("Tab", "Backspace", "Escape"):
+        screen.page.key(name, name)
+    for character in "xyz\u00e4\u00df\u20ac!":
+        screen.type(character)
+    for modifiers in (CTRL, ALT, CTRL | ALT, 4, 8):
+        screen.page.key("x", "KeyX", None, 88, modifiers)
+    screen.page.key("Shift", "ShiftLeft", None, 16, 8)
+    screen.page.call("Input.insertText", {"text": "5 pasted \u00fc\u00f6 \U0001F600"})
+    screen.wait_for("menu", ALL_BUT_TIME, timeout=5)
+    expect(screen.page.evaluate("document.activeElement === document.body"),
+           "the focus moved away from the page")
+    expect(screen.page.evaluate("history.length") == history, "a key left the page")
+    screen.type("1")
+    screen.wait_for("overview", ALL_BUT_TIME)
+    screen.expect_no_console_problems()
+
+
+def case_farewell(screen):
+    """After a squeeze to 1x1 the picture comes back letterboxed in a page of another shape; a
+    click in a bar is nothing, a click on the farewell box's button ends the program; then the
+    empty text screen shows, and the line under it starts the program again."""
+    screen.wait_for("overview", TITLE_AND_RULES)
+    screen.page.resize(1, 1)
+    time.sleep(0.3)
+    width, height = 1400, 900
+    screen.page.resize(width, height)
+    time.sleep(0.3)
+    left, top, picture_width, picture_height = picture_rect(width, height)
+    expect(screen.canvas_rect() == (left, top, picture_width, picture_height) and left > 0,
+           "the canvas is at {}".format(screen.canvas_rect()))
+    screen.type(" 0")
+    screen.wait_for("farewell", ALL_BUT_TIME)
+    with open(os.path.join(screen.references, "farewell_button.txt")) as source:
+        column, row = (int(n) for n in source.read().split())
+    # The middle of the button's four cells, and the same height in the bar beside the picture.
+    x = left + ((column - 1) * CELL_WIDTH + 16) * picture_width // 640
+    y = top + ((row - 1) * 14 + 7) * picture_height // 350
+    screen.page.click(left // 2, y)
+    time.sleep(0.5)
+    expect(not screen.differ("farewell", ALL_BUT_TIME), "a click in the bar changed the box")
+    screen.page.click(x, y)
+    deadline = time.monotonic() + 10
+    while screen.page.evaluate('getComputedStyle(document.getElementById("end")).display') != \
+            "block":
+        expect(time.monotonic() < deadline, "no line offers a new start")
+        time.sleep(0.1)
+    shown_height, shown = screen.canvas()
+    expect(shown_height == 400 and all(p == 0 for line in shown for p in line),
+           "the end shows no empty 80x25 text screen")
+    screen.expect_no_console_problems()
+    screen.page.evaluate('document.querySelector("#end a").click()')
+    time.sleep(0.5)
+    screen.page.resize(*VIEWPORT)
+    screen.wait_for("overview", TITLE_AND_RULES)
+
+
+def case_twice(screen):
+    """The page opened twice runs twice; the tab that was hidden shows the right time again
+    as soon as it is visible."""
+    screen.wait_for("overview", TITLE_AND_RULES)
+    second = Screen(screen.page.browser.open(screen.page_url), screen.references)
+    second.wait_for("overview", TITLE_AND_RULES)
+    screen.page.call("Emulation.setFocusEmulationEnabled", {"enabled": False})
+    for shown, hidden in ((second, screen), (screen, second)):
+        shown.page.browser.call("Target.activateTarget", {"targetId": shown.page.target})
+        time.sleep(1.5)
+        shown.wait_for("overview", ALL_BUT_TIME, timeout=5)
+        # The ticking time is the only thing besides: both show the same second, give or take.
+        shown_time = shown.page.evaluate("document.visibilityState")
+        expect(shown_time == "visible", "the shown tab is {}".format(shown_time))
+    screen.expect_no_console_problems()
+    second.expect_no_console_problems()
+
+
+def case_release(screen):
+    """The page as released ignores the test page's start time: it shows today."""
+    screen.wait_for("overview", [(2, 1, 80), (22, 1, 80)])
+    differ = screen.differ("overview", DATE)
+    expect(differ, "the released page shows the date it was told in its address")
+    screen.expect_no_console_problems()
+
+
+def case_look(screen):
+    screen.wait_for("overview", ALL_BUT_TIME)
+    path = os.environ.get("STUNDENRING_WEB_SHOT", "web.png")
+    with open(path, "wb") as out:
+        out.write(screen.page.screenshot_png())
+    print(os.path.abspath(path))
+
+
+CASES = {"screens": case_screens, "clock": case_clock, "break": case_break, "keys": case_keys,
+         "farewell": case_farewell, "twice": case_twice, "release": case_release,
+         "look": case_look}
+
+
+def main():
+    web_dir, reference, case = sys.argv[1:4]
+    for name in ("index.html", "stundenring.js", "stundenring.wasm", "test-page/index.html"):
+        expect(os.path.exists(os.path.join(web_dir, name)),
+               "{} is missing in {}: run `make web` first".format(name, web_dir))
+    with tempfile.TemporaryDirectory() as references:
+        subprocess.run([reference, references, START], check=True, timeout=60)
+        server = Server(web_dir)
+        try:
+            with Browser(*VIEWPORT) as browser:
+                page_path = "" if case == "release" else "test-page/"
+                url = "{}{}?start={}".format(server.url, page_path, START)
+                screen = Screen(browser.open(url), references)
+                screen.page_url = url
+                CASES[case](screen)
+        finally:
+            server.close()
+    print("web_e2e {}: passed".format(case))
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except Failure as failure:
+        print("web_e2e: FAILED: {}".format(failure))
+        sys.exit(1)

@@ -1,0 +1,70 @@
+// Writes the screens the browser test expects, as the virtual machine shows them.
+//
+// Usage: web_reference DIRECTORY DD.MM.YYYY-HH:MM:SS. The clock starts at that time, as the
+// test page's does. Each screen becomes DIRECTORY/NAME.pgm, one palette index a pixel;
+// farewell_button.txt says where the farewell box's button is ("column row").
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "support/virtual_program.h"
+
+namespace {
+
+using stundenring::Framebuffer;
+using stundenring::LocalDateTime;
+using stundenring::testing::VirtualProgram;
+
+constexpr std::int64_t ms = 1'000'000;
+// Enough passes for the overview to have printed every one of its 22 city rows.
+constexpr int all_rows_passes = 23;
+constexpr std::int64_t all_rows_ns = all_rows_passes * 165 * ms;
+
+bool write_pgm(const Framebuffer& screen, const std::string& path) {
+    std::ofstream out(path, std::ios::binary);
+    out << "P5\n" << Framebuffer::width << ' ' << screen.height << "\n255\n";
+    out.write(reinterpret_cast<const char*>(screen.pixels.data()),
+              static_cast<std::streamsize>(screen.pixels.size()));
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    LocalDateTime start;
+    if (argc != 3 || std::sscanf(argv[2], "%d.%d.%d-%d:%d:%d", &start.date.day, &start.date.month,
+                                 &start.date.year, &start.time.hour, &start.time.minute,
+                                 &start.time.second) != 6) {
+        std::fprintf(stderr, "usage: web_reference DIRECTORY DD.MM.YYYY-HH:MM:SS\n");
+        return 2;
+    }
+    const std::string directory = argv[1];
+    const auto write = [&](const VirtualProgram& program, const char* name) {
+        return write_pgm(program.machine.screen(), directory + "/" + name + ".pgm");
+    };
+
+    VirtualProgram program(start);
+    program.run_passes(all_rows_passes);
+    bool written = write(program, "overview");
+    program.machine.type_text(" ");
+    program.run_for_ns(200 * ms);
+    written = written && write(program, "menu");
+    program.machine.type_text("2\x84");  // ä
+    program.run_for_ns(200 * ms);
+    written = written && write(program, "own_time");
+    program.machine.type_text("\b05\r07\r");  // the own-time run at 05:07
+    program.run_for_ns(all_rows_ns);
+    written = written && write(program, "own_time_run");
+
+    VirtualProgram farewell(start);
+    farewell.run_passes(2);
+    farewell.machine.type_text(" 0");
+    farewell.run_for_ns(500 * ms);
+    written = written && write(farewell, "farewell");
+    std::ofstream button(directory + "/farewell_button.txt");
+    for (int row = 1; row <= farewell.machine.screen().rows(); ++row) {
+        const auto at = farewell.machine.row_text(row).find("ENDE");
+        if (at != std::string::npos) button << at + 1 << ' ' << row << '\n';
+    }
+    return written && button ? 0 : 1;
+}
