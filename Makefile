@@ -5,13 +5,16 @@ JOBS ?= $(shell nproc)
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 30
 BENCH_BUILD_DIR ?= build-bench
+WEB_BUILD_DIR ?= build-web
+# Debian's emscripten finds its JavaScript modules only there.
+EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
 
-.PHONY: run test setup build build-asan package screenshots fuzz soak bench clean
+.PHONY: run test setup build build-asan web serve-web package screenshots fuzz soak bench clean
 
 run: build
 	./$(BUILD_DIR)/stundenring
 
-test: build build-asan
+test: build build-asan web
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -28,14 +31,26 @@ build-asan: setup
 	cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTUNDENRING_SANITIZE=ON
 	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
 
+# The page for a web browser in $(WEB_BUILD_DIR)/: index.html, stundenring.js, stundenring.wasm
+# (and the test page in test-page/), compiled to WebAssembly by emscripten.
+web: setup
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(WEB_BUILD_DIR) -j $(JOBS)
+
+# Serves the page on this machine only, on a free port; the address is printed.
+serve-web: web
+	python3 -u -m http.server --bind 127.0.0.1 --directory $(WEB_BUILD_DIR) 0
+
 # A Debian package in build/, made with CPack.
 package: build
 	cd $(BUILD_DIR) && cpack
 
-# The README's pictures under docs/.
-screenshots: build
+# The README's pictures under docs/; the page's is a screenshot from the browser test.
+screenshots: build web
 	cmake --build $(BUILD_DIR) --target screenshots
 	./scripts/screenshots $(BUILD_DIR)
+	STUNDENRING_WEB_SHOT=docs/web.png python3 tests/web/web_e2e.py $(WEB_BUILD_DIR) \
+	  $(BUILD_DIR)/tests/web/web_reference look
 
 # Every fuzz target under libFuzzer for FUZZ_SECONDS each, in a clang build of its own.
 fuzz: setup
@@ -48,7 +63,7 @@ soak: build
 	./$(BUILD_DIR)/tests/soak/stundenring_soak
 
 # The benchmark suite in a Release build of its own; one table, also in build/bench/results.md.
-bench: setup
+bench: setup web
 	./scripts/setup-bench
 	cmake -S . -B $(BENCH_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DSTUNDENRING_BENCH=ON \
 	  -DBUILD_TESTING=OFF
@@ -56,4 +71,4 @@ bench: setup
 	python3 bench/run_bench.py --build-dir $(BENCH_BUILD_DIR) --out $(BUILD_DIR)/bench/results.md
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(FUZZ_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(FUZZ_BUILD_DIR) $(WEB_BUILD_DIR)

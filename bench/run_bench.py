@@ -4,7 +4,7 @@
 The table is also written as Markdown, and the raw figures as JSON beside it.
 
 Usage: run_bench.py [--build-dir build-bench] [--out build/bench/results.md] [--runs 3]
-                    [--seconds 30] [--warm-up 3] [--periods 130]
+                    [--seconds 30] [--warm-up 3] [--periods 130] [--web-dir build-web]
 Speed goals are reported, never enforced: the exit status is 0 whatever the figures.
 """
 
@@ -21,6 +21,7 @@ import time
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import resources  # noqa: E402
+import web_bench  # noqa: E402
 
 PASS_MS = 3 / 18.2065 * 1e3
 
@@ -266,6 +267,7 @@ def main():
     parser.add_argument("--seconds", type=float, default=30)
     parser.add_argument("--warm-up", type=float, default=3)
     parser.add_argument("--periods", type=int, default=130)
+    parser.add_argument("--web-dir", default="build-web")
     arguments = parser.parse_args()
     build_dir = os.path.abspath(arguments.build_dir)
     program = os.path.join(build_dir, "stundenring")
@@ -296,6 +298,7 @@ def main():
         f"{parallel} at a time")
     results = resources.run_suite(program, runs, arguments.warm_up, seconds, parallel, log=log)
     own_time = json.loads(own_time_run.communicate(timeout=600)[0])
+    web = web_bench.web_figures(os.path.abspath(arguments.web_dir), seconds, log)
 
     terminal_table, window_table, errors = resource_tables(results)
     stat_gap = max((abs(r["stat_cpu_percent"] - r["cpu_percent"]) for runs_ in results.values()
@@ -337,6 +340,8 @@ def main():
         "to set the clock; GNOME Clocks runs under `dbus-run-session` with a private dconf "
         "database holding our 22 places as world clocks, its own process measured.",
         "",
+        web_bench.web_table(web),
+        "",
         micro_table(micro),
         "",
         growth_table(growth),
@@ -351,7 +356,7 @@ def main():
     with open(os.path.splitext(arguments.out)[0] + ".json", "w") as f:
         json.dump({"date": today, "machine": machine_line(), "cadence": live,
                    "own_time": own_time, "latency": latency, "micro": micro, "growth": growth,
-                   "resources": results}, f, indent=1, default=str)
+                   "resources": results, "web": web}, f, indent=1, default=str)
     log(f"written to {arguments.out}")
     return 0
 

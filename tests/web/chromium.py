@@ -130,13 +130,25 @@ class Browser:
     def open(self, url):
         return Page(self, url)
 
+    def unused_tab(self):
+        """The blank tab the browser opened with, the first time it is asked for, so that no
+        idle tab runs beside the page."""
+        if getattr(self, "_initial_taken", False):
+            return None
+        self._initial_taken = True
+        for target in self.call("Target.getTargets")["targetInfos"]:
+            if target["type"] == "page" and target["url"] == "about:blank":
+                return target["targetId"]
+        return None
+
 
 class Page:
     """A tab with the page, its console watched."""
 
     def __init__(self, browser, url):
         self.browser = browser
-        self.target = browser.call("Target.createTarget", {"url": "about:blank"})["targetId"]
+        self.target = browser.unused_tab() or browser.call(
+            "Target.createTarget", {"url": "about:blank"})["targetId"]
         self.session = browser.call("Target.attachToTarget",
                                     {"targetId": self.target, "flatten": True})["sessionId"]
         for domain in ("Page", "Runtime", "Log"):

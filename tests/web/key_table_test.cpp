@@ -57,9 +57,11 @@ TEST(WebKeyTable, TranslatesKeyPresses) {
         {"C", "KeyC", ctrl, {KeyAction::break_request}},
         {"Pause", "Pause", ctrl, {KeyAction::break_request}},
         {"Cancel", "Pause", ctrl, {KeyAction::break_request}},
-        {"a", "KeyA", ctrl, {KeyAction::key, 1}},
-        {"Z", "KeyZ", ctrl, {KeyAction::key, 26}},
+        {"a", "KeyA", ctrl, {}},
+        {"r", "KeyR", ctrl, {}},
         {"1", "Digit1", ctrl, {}},
+        {"Enter", "Enter", ctrl, {}},
+        {"Home", "Home", alt_gr, {}},
         {"ArrowLeft", "ArrowLeft", ctrl, {}},
         {"x", "KeyX", alt, {}},
         {"ArrowLeft", "ArrowLeft", alt, {}},
@@ -84,6 +86,7 @@ TEST(WebKeyTable, TakesFromTheBrowserWhatThePageUses) {
     EXPECT_TRUE(translate_key_down("Tab", "Tab", none).taken());  // the focus stays
     EXPECT_TRUE(translate_key_down("\xE2\x82\xAC", "KeyE", none).taken());
     EXPECT_FALSE(translate_key_down("r", "KeyR", meta).taken());
+    EXPECT_FALSE(translate_key_down("r", "KeyR", ctrl).taken());
     EXPECT_FALSE(translate_key_down("ArrowLeft", "ArrowLeft", alt).taken());
 }
 

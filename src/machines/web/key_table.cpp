@@ -47,24 +47,18 @@ KeyAction translate_key_down(std::string_view key, std::string_view code, Modifi
     if (modifiers.ctrl && !modifiers.alt &&
         (code == "Pause" || key == "Cancel" || key == "c" || key == "C"))
         return {KeyAction::break_request};
-    // Alt combinations carry no character; the browser keeps them (menus, going back). Ctrl
-    // with Alt is AltGr on some systems and types a character.
-    if (modifiers.alt && !modifiers.ctrl) return {};
+    // Ctrl and Alt combinations carry no character the program uses; the browser keeps them
+    // (reloading, finding, its menus, going back). Ctrl with Alt is AltGr on some systems and
+    // types a character.
+    if (modifiers.ctrl != modifiers.alt) return {};
     if (const std::uint8_t* character = find(control_key_table, code))
         return {KeyAction::key, *character};
     if (const auto code_point = single_code_point(key)) {
-        if (modifiers.ctrl && !modifiers.alt) {
-            // Ctrl with a letter gives the PC's control character (Ctrl+A is 1).
-            const char32_t lower = *code_point | 0x20;
-            if (lower >= 'a' && lower <= 'z')
-                return {KeyAction::key, static_cast<std::uint8_t>(lower - 'a' + 1)};
-            return {};
-        }
         if (const auto byte = unicode_to_cp437(*code_point); byte && *byte >= 0x20)
             return {KeyAction::key, *byte};
         return {KeyAction::ignore};  // a character CP437 cannot show
     }
-    if (modifiers.ctrl) return {};
+    if (modifiers.ctrl) return {};  // AltGr with a key that types nothing
     if (const std::uint8_t* scan_code = find(scan_code_table, code))
         return {KeyAction::key, 0, *scan_code};
     return {};

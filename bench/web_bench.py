@@ -1,0 +1,111 @@
+"""The page's figures for `make bench`: its download size, and what a steady overview costs in
+headless Chromium (the renderer process, and the whole browser beside it)."""
+
+import os
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
+from chromium import Browser, chromium_path  # noqa: E402
+from web_e2e import Server  # noqa: E402
+
+PAGE_FILES = ("index.html", "stundenring.js", "stundenring.wasm")
+PAGE_LIMIT_BYTES = 1_000_000
+CPU_LIMIT_PERCENT = 1.0
+# The intro and the first round of the overview's 22 rows.
+STEADY_AFTER_S = 8
+
+
+def process_tree(root):
+    """root and every process below it, with their command lines, as /proc tells now."""
+    parents = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/{}/stat".format(entry)) as f:
+                    parents[int(entry)] = int(f.read().rsplit(")", 1)[1].split()[1])
+            except OSError:
+                pass
+    tree, frontier = [root], [root]
+    while frontier:
+        frontier = [pid for pid, parent in parents.items() if parent in frontier]
+        tree += frontier
+    return tree
+
+
+def cpu_ticks(pid):
+    try:
+        with open("/proc/{}/stat".format(pid)) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])  # utime + stime
+    except OSError:
+        return 0
+
+
+def is_page_renderer(pid):
+    """A renderer of pages, not of the browser's own interface (its address bar's popup)."""
+    try:
+        with open("/proc/{}/cmdline".format(pid), "rb") as f:
+            arguments = f.read().split(b"\0")
+    except OSError:
+        return False
+    return b"--type=renderer" in arguments and b"--top-chrome-webui" not in arguments
+
+
+def web_figures(web_dir, seconds, log):
+    sizes = {name: os.path.getsize(os.path.join(web_dir, name)) for name in PAGE_FILES}
+    figures = {"page_bytes": sum(sizes.values()), "files": sizes}
+    if chromium_path() is None:
+        figures["error"] = "no chromium"
+        return figures
+    server = Server(web_dir)
+    try:
+        with Browser() as browser:
+            browser.open(server.url)
+            log("web: steady overview in headless Chromium for {:g} s".format(seconds))
+            time.sleep(STEADY_AFTER_S)
+            processes = process_tree(browser.process.pid)
+            renderers = [pid for pid in processes if is_page_renderer(pid)]
+            before = {pid: cpu_ticks(pid) for pid in processes}
+            began = time.monotonic()
+            time.sleep(seconds)
+            elapsed = time.monotonic() - began
+            used = {pid: cpu_ticks(pid) - before[pid] for pid in processes}
+    finally:
+        server.close()
+    tick = os.sysconf("SC_CLK_TCK")
+    percent = lambda ticks: 100 * ticks / tick / elapsed  # noqa: E731
+    figures.update(seconds=elapsed,
+                   # The page's renderer is the busy one; another may idle, kept spare.
+                   renderer_percent=percent(max((used[pid] for pid in renderers), default=0)),
+                   browser_percent=percent(sum(used.values())),
+                   processes=len(processes))
+    return figures
+
+
+def web_table(figures):
+    def mark(value, limit):
+        return "met" if value <= limit else "**missed**"
+
+    rows = ["| The page in a browser | Goal | Measured |  |", "|---|---|---|---|",
+            "| download: index.html + stundenring.js + stundenring.wasm | ≤ 1 MB | "
+            "{:.0f} kB ({}) | {} |".format(
+                figures["page_bytes"] / 1000,
+                " + ".join("{:.1f}".format(size / 1000) for size in figures["files"].values()),
+                mark(figures["page_bytes"], PAGE_LIMIT_BYTES))]
+    if "error" in figures:
+        rows.append("| steady overview, CPU | ≤ 1 % of a core | – ({}) | |".format(
+            figures["error"]))
+    else:
+        rows.append("| steady overview, CPU of the page's renderer process | ≤ 1 % of a core | "
+                    "{:.2f} % | {} |".format(figures["renderer_percent"],
+                                             mark(figures["renderer_percent"],
+                                                  CPU_LIMIT_PERCENT)))
+        rows.append("| steady overview, CPU of the whole browser ({} processes) | – | "
+                    "{:.2f} % | |".format(figures["processes"], figures["browser_percent"]))
+    note = ("The page: the release build of `make web`, served from 127.0.0.1 to Debian's "
+            "Chromium (`--headless --disable-gpu`, a fresh profile, 1280×960), measured for "
+            "{:.0f} s from {} s after it opened (the intro and a first round of rows); CPU is "
+            "`/proc/PID/stat`'s utime+stime.".format(figures.get("seconds", 0), STEADY_AFTER_S))
+    return "\n".join(rows) + "\n\n" + note
