@@ -154,7 +154,18 @@ class Page:
         for domain in ("Page", "Runtime", "Log"):
             self.call(domain + ".enable")
         self.resize(*browser.size)
+        self.navigated = len(browser.events)
         self.call("Page.navigate", {"url": url})
+        self.wait_for_event("Page.loadEventFired")
+
+    def wait_for_event(self, method, timeout=30):
+        """Waits until this tab reports `method` after the last navigation."""
+        deadline = time.monotonic() + timeout
+        while not any(session == self.session and name == method
+                      for session, name, _ in self.browser.events[self.navigated:]):
+            if time.monotonic() > deadline:
+                raise BrowserError("the page sent no " + method)
+            self.browser.pump(0.05)
 
     def call(self, method, params=None, timeout=30):
         return self.browser.call(method, params, session=self.session, timeout=timeout)
