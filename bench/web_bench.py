@@ -3,6 +3,7 @@ headless Chromium (the renderer process, and the whole browser beside it)."""
 
 import os
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -47,10 +48,51 @@ def is_page_renderer(pid):
     """A renderer of pages, not of the browser's own interface (its address bar's popup)."""
     try:
         with open("/proc/{}/cmdline".format(pid), "rb") as f:
-            arguments = f.read().split(b"\0")
+            # Chromium rewrites its command line as one line with blanks between arguments.
+            arguments = f.read().replace(b"\0", b" ").split()
     except OSError:
         return False
     return b"--type=renderer" in arguments and b"--top-chrome-webui" not in arguments
+
+
+# The least a page with the overview's rhythm can cost: a timer every pass and a small
+# rectangle of a canvas as large as ours redrawn once a second, no program behind it.
+FLOOR_PAGE = """<!DOCTYPE html><html><head><link rel="icon" href="data:,"></head>
+<body style="margin:0;background:#000">
+<canvas id="c" width="640" height="350" style="width:1280px;height:960px;image-rendering:pixelated">
+</canvas><script>
+const context = document.getElementById("c").getContext("2d", {alpha: false});
+const image = context.createImageData(640, 350);
+let pass = 0;
+function tick() {
+    if (++pass % 6 === 0) requestAnimationFrame(() => {
+        image.data.fill(pass & 255);
+        context.putImageData(image, 0, 0, 560, 0, 64, 14);
+    });
+    setTimeout(tick, 165);
+}
+tick();
+</script></body></html>
+"""
+
+
+def page_cpu(url, seconds):
+    """CPU of a page's renderer process and of the whole browser, in % of a core."""
+    with Browser() as browser:
+        browser.open(url)
+        time.sleep(STEADY_AFTER_S)
+        processes = process_tree(browser.process.pid)
+        renderers = [pid for pid in processes if is_page_renderer(pid)]
+        before = {pid: cpu_ticks(pid) for pid in processes}
+        began = time.monotonic()
+        time.sleep(seconds)
+        elapsed = time.monotonic() - began
+        used = {pid: cpu_ticks(pid) - before[pid] for pid in processes}
+    percent = lambda ticks: 100 * ticks / os.sysconf("SC_CLK_TCK") / elapsed  # noqa: E731
+    # The page's renderer is the busy one; another may idle, kept spare.
+    return {"seconds": elapsed,
+            "renderer_percent": percent(max((used[pid] for pid in renderers), default=0)),
+            "browser_percent": percent(sum(used.values())), "processes": len(processes)}
 
 
 def web_figures(web_dir, seconds, log):
@@ -59,28 +101,22 @@ def web_figures(web_dir, seconds, log):
     if chromium_path() is None:
         figures["error"] = "no chromium"
         return figures
+    seconds = max(seconds, 30)
     server = Server(web_dir)
     try:
-        with Browser() as browser:
-            browser.open(server.url)
-            log("web: steady overview in headless Chromium for {:g} s".format(seconds))
-            time.sleep(STEADY_AFTER_S)
-            processes = process_tree(browser.process.pid)
-            renderers = [pid for pid in processes if is_page_renderer(pid)]
-            before = {pid: cpu_ticks(pid) for pid in processes}
-            began = time.monotonic()
-            time.sleep(seconds)
-            elapsed = time.monotonic() - began
-            used = {pid: cpu_ticks(pid) - before[pid] for pid in processes}
+        log("web: steady overview in headless Chromium for {:g} s".format(seconds))
+        figures.update(page_cpu(server.url, seconds))
+        with tempfile.TemporaryDirectory() as floor_dir:
+            with open(os.path.join(floor_dir, "index.html"), "w") as out:
+                out.write(FLOOR_PAGE)
+            floor_server = Server(floor_dir)
+            try:
+                log("web: a page of the same rhythm without a program, {:g} s".format(seconds))
+                figures["floor"] = page_cpu(floor_server.url, seconds)
+            finally:
+                floor_server.close()
     finally:
         server.close()
-    tick = os.sysconf("SC_CLK_TCK")
-    percent = lambda ticks: 100 * ticks / tick / elapsed  # noqa: E731
-    figures.update(seconds=elapsed,
-                   # The page's renderer is the busy one; another may idle, kept spare.
-                   renderer_percent=percent(max((used[pid] for pid in renderers), default=0)),
-                   browser_percent=percent(sum(used.values())),
-                   processes=len(processes))
     return figures
 
 
@@ -104,8 +140,14 @@ def web_table(figures):
                                                   CPU_LIMIT_PERCENT)))
         rows.append("| steady overview, CPU of the whole browser ({} processes) | – | "
                     "{:.2f} % | |".format(figures["processes"], figures["browser_percent"]))
+        floor = figures["floor"]
+        rows.append("| the same rhythm without a program (a timer a pass, a redraw a second), "
+                    "renderer / whole browser | – | {:.2f} % / {:.2f} % | |".format(
+                        floor["renderer_percent"], floor["browser_percent"]))
     note = ("The page: the release build of `make web`, served from 127.0.0.1 to Debian's "
             "Chromium (`--headless --disable-gpu`, a fresh profile, 1280×960), measured for "
             "{:.0f} s from {} s after it opened (the intro and a first round of rows); CPU is "
-            "`/proc/PID/stat`'s utime+stime.".format(figures.get("seconds", 0), STEADY_AFTER_S))
+            "`/proc/PID/stat`'s utime+stime. The page's renderer is the busiest renderer of pages "
+            "(the browser's own interface has one of its own).".format(
+                figures.get("seconds", 0), STEADY_AFTER_S))
     return "\n".join(rows) + "\n\n" + note

@@ -273,8 +273,30 @@ def case_twice(screen):
         time.sleep(1.5)
         shown.wait_for("overview", ALL_BUT_TIME, timeout=5)
         # The ticking time is the only thing besides: both show the same second, give or take.
-        shown_time = shown.page.evaluate("document.visibilityState")
-        expect(shown_time == "visible", "the shown tab is {}".format(shown_time))
+        states = [shown.page.evaluate("document.visibilityState"),
+                  hidden.page.evaluate("document.visibilityState")]
+        expect(states == ["visible", "hidden"], "the tabs are {}".format(states))
+    # Hidden for a while, its timers slowed down by the browser, then shown: the time it
+    # shows moves on at once, and the passes go on at their pace, none made up for.
+    screen.page.evaluate("""(() => {
+        window.timers = [];
+        const setTimeout = window.setTimeout;
+        window.setTimeout = (f, ms) => { timers.push(performance.now()); return setTimeout(f, ms); };
+    })()""")
+    screen.page.browser.call("Target.activateTarget", {"targetId": second.page.target})
+    time.sleep(5)
+    before = screen.canvas()[1][:14]
+    screen.page.browser.call("Target.activateTarget", {"targetId": screen.page.target})
+    shown_at = screen.page.evaluate("performance.now()")
+    deadline = time.monotonic() + 1
+    while screen.canvas()[1][:14] == before:
+        expect(time.monotonic() < deadline, "the time did not move on in the tab shown again")
+        time.sleep(0.05)
+    time.sleep(2)
+    passes, elapsed_ms = screen.page.evaluate(
+        "[timers.filter(t => t >= {0}).length, performance.now() - {0}]".format(shown_at))
+    expect(passes <= elapsed_ms / 165 + 3,
+           "{} passes in the {:.0f} ms after the tab showed".format(passes, elapsed_ms))
     screen.expect_no_console_problems()
     second.expect_no_console_problems()
 
