@@ -222,6 +222,37 @@ def case_keys(screen):
     screen.expect_no_console_problems()
 
 
+def case_print(screen):
+    """Menu item 4 hands the same page as on Linux to the browser's print dialog; a browser that
+    cannot print gets the box that says so, and the menu stays."""
+    screen.wait_for("overview", TITLE_AND_RULES)
+    screen.type(" ")
+    screen.wait_for("menu", ALL_BUT_TIME)
+    screen.type("4")
+    deadline = time.monotonic() + 10
+    printed = None
+    while printed is None:
+        expect(time.monotonic() < deadline, "no page reached the print dialog")
+        time.sleep(0.1)
+        printed = screen.page.evaluate(
+            'document.querySelector("iframe")?.contentDocument?.querySelector("pre")?.textContent')
+    with open(os.path.join(screen.references, "printed.txt"), encoding="utf-8") as source:
+        expected = source.read()
+    # The title's time is the moment of printing; the date before it is compared.
+    title_end = len(" STUNDENRING") + 44 + len("24.12.1995")
+    expect(printed[:title_end] == expected[:title_end] and
+           printed.split("\n")[1:] == expected.split("\n")[1:],
+           "printed:\n{}\nexpected:\n{}".format(printed, expected))
+    screen.wait_for("menu", ALL_BUT_TIME)
+    screen.page.evaluate("""Object.defineProperty(HTMLIFrameElement.prototype, "contentWindow",
+                                                  {get() { return null; }}) && 1""")
+    screen.type("4")
+    screen.wait_for("cannot_print", ALL_BUT_TIME)
+    screen.type("\r")
+    screen.wait_for("menu", ALL_BUT_TIME)
+    screen.expect_no_console_problems()
+
+
 def case_farewell(screen):
     """After a squeeze to 1x1 the picture comes back letterboxed in a page of another shape; a
     click in a bar is nothing, a click on the farewell box's button ends the program; then the
@@ -318,7 +349,7 @@ def case_look(screen):
 
 
 CASES = {"screens": case_screens, "clock": case_clock, "break": case_break, "keys": case_keys,
-         "farewell": case_farewell, "twice": case_twice, "release": case_release,
+         "print": case_print, "farewell": case_farewell, "twice": case_twice, "release": case_release,
          "look": case_look}
 
 

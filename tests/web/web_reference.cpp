@@ -2,11 +2,13 @@
 //
 // Usage: web_reference DIRECTORY DD.MM.YYYY-HH:MM:SS. The clock starts at that time, as the
 // test page's does. Each screen becomes DIRECTORY/NAME.pgm, one palette index a pixel;
-// farewell_button.txt says where the farewell box's button is ("column row").
+// farewell_button.txt says where the farewell box's button is ("column row"), printed.txt
+// holds the page menu item 4 prints.
 #include <cstdio>
 #include <fstream>
 #include <string>
 
+#include "machines/web/print_refusal.h"
 #include "support/virtual_program.h"
 
 namespace {
@@ -55,6 +57,18 @@ int main(int argc, char** argv) {
     program.machine.type_text("\b05\r07\r");  // the own-time run at 05:07
     program.run_for_ns(all_rows_ns);
     written = written && write(program, "own_time_run");
+
+    // Menu item 4: the page printed, and the box of a browser that cannot print.
+    VirtualProgram printing(start);
+    printing.run_passes(2);
+    printing.machine.type_text(" 4");
+    printing.run_for_ns(500 * ms);
+    std::ofstream page(directory + "/printed.txt", std::ios::binary);
+    for (const std::string& printed : printing.machine.printed_pages()) page << printed;
+    printing.machine.fail_prints(std::string(stundenring::web::cannot_print_reason));
+    printing.machine.type_text("4");
+    printing.run_for_ns(500 * ms);
+    written = written && page && write(printing, "cannot_print");
 
     VirtualProgram farewell(start);
     farewell.run_passes(2);

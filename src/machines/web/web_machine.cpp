@@ -8,6 +8,7 @@
 
 #include "machines/web/key_table.h"
 #include "machines/web/page_clock.h"
+#include "machines/web/print_refusal.h"
 #include "machines/window/picture.h"
 
 namespace stundenring::web {
@@ -123,14 +124,10 @@ EM_JS(void, stundenring_page_full_screen, (), {
     }
 });
 
-// The page of text in a hidden frame of its own, handed to the browser's print dialog. 1 when
-// the dialog was asked for; else 0 and a short reason.
-EM_ASYNC_JS(int, stundenring_page_print, (const char* text, char* reason, int reason_size), {
+// The page of text in a hidden frame of its own, handed to the browser's print dialog. True
+// when the dialog was asked for, false when this browser cannot print.
+EM_ASYNC_JS(bool, stundenring_page_print, (const char* text), {
     const page = Module.stundenringPage;
-    const refuse = why => {
-        stringToUTF8(why, reason, reason_size);
-        return 0;
-    };
     if (page.frame) page.frame.remove();  // the last page's frame, kept until now for its dialog
     const escaped = UTF8ToString(text).replace(/&/g, "&amp;").replace(/</g, "&lt;");
     const frame = document.createElement("iframe");
@@ -143,15 +140,15 @@ EM_ASYNC_JS(int, stundenring_page_print, (const char* text, char* reason, int re
     page.frame = frame;
     await loaded;
     const view = frame.contentWindow;
-    if (!view || typeof view.print !== "function") return refuse("Der Browser kann nicht drucken.");
+    if (!view || typeof view.print !== "function") return false;
     try {
         view.focus();
         view.print();
     } catch (error) {
-        return refuse("Der Browser kann nicht drucken.");
+        return false;
     }
     window.focus();
-    return 1;
+    return true;
 });
 
 EM_JS(void, stundenring_page_end, (int line_height), {
@@ -335,10 +332,8 @@ void WebMachine::show_pointer(bool visible) {
 }
 
 bool WebMachine::print(std::string_view page, std::string& failure) {
-    const std::string text(page);
-    char reason[256] = {};
-    if (stundenring_page_print(text.c_str(), reason, sizeof reason) == 1) return true;
-    failure = reason;
+    if (stundenring_page_print(std::string(page).c_str())) return true;
+    failure = cannot_print_reason;
     return false;
 }
 
