@@ -331,7 +331,7 @@ void WebMachine::show_pointer(bool visible) {
     stundenring_page_pointer(visible);
 }
 
-bool WebMachine::print(std::string_view page, std::string& failure) {
+bool WebMachine::print(std::string_view page, std::string& failure, InputSink&) {
     if (stundenring_page_print(std::string(page).c_str())) return true;
     failure = cannot_print_reason;
     return false;

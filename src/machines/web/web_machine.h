@@ -31,7 +31,9 @@ public:
     bool set_date(const CalendarDate&) override { return false; }
     void beep() override;
     void show_pointer(bool visible) override;
-    bool print(std::string_view page, std::string& failure) override;
+    // Events that come while the page waits for the print frame stay queued for the next
+    // wait; a browser tab ends with the tab, never by an end request.
+    bool print(std::string_view page, std::string& failure, InputSink& input) override;
 
     // The program has ended: the last picture (the empty text screen) shows at once, and a
     // line under it offers to start again.
