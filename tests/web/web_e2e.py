@@ -254,9 +254,10 @@ def case_print(screen):
 
 
 def case_farewell(screen):
-    """After a squeeze to 1x1 the picture comes back letterboxed in a page of another shape; a
-    click in a bar is nothing, a click on the farewell box's button ends the program; then the
-    empty text screen shows, and the line under it starts the program again."""
+    """After a squeeze to 1x1 the picture comes back letterboxed in a page of another shape; the
+    pointer shows only while the farewell box waits; a click in a bar is nothing, a click on its
+    button ends the program; then the empty text screen shows, and the line under it starts
+    the program again."""
     screen.wait_for("overview", TITLE_AND_RULES)
     screen.page.resize(1, 1)
     time.sleep(0.3)
@@ -266,8 +267,11 @@ def case_farewell(screen):
     left, top, picture_width, picture_height = picture_rect(width, height)
     expect(screen.canvas_rect() == (left, top, picture_width, picture_height) and left > 0,
            "the canvas is at {}".format(screen.canvas_rect()))
+    cursor = 'getComputedStyle(document.getElementById("screen")).cursor'
+    expect(screen.page.evaluate(cursor) == "none", "the pointer shows over the overview")
     screen.type(" 0")
     screen.wait_for("farewell", ALL_BUT_TIME)
+    expect(screen.page.evaluate(cursor) == "default", "no pointer while the box waits")
     with open(os.path.join(screen.references, "farewell_button.txt")) as source:
         column, row = (int(n) for n in source.read().split())
     # The middle of the button's four cells, and the same height in the bar beside the picture.
