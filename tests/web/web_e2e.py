@@ -323,7 +323,7 @@ def case_twice(screen):
     before = screen.canvas()[1][:14]
     screen.page.browser.call("Target.activateTarget", {"targetId": screen.page.target})
     shown_at = screen.page.evaluate("performance.now()")
-    deadline = time.monotonic() + 1
+    deadline = time.monotonic() + 1.5  # the second that shows ticks on within a second
     while screen.canvas()[1][:14] == before:
         expect(time.monotonic() < deadline, "the time did not move on in the tab shown again")
         time.sleep(0.05)
