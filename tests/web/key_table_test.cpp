@@ -90,5 +90,18 @@ TEST(WebKeyTable, TakesFromTheBrowserWhatThePageUses) {
     EXPECT_FALSE(translate_key_down("ArrowLeft", "ArrowLeft", alt).taken());
 }
 
+TEST(WebKeyTable, PastedTextTypesItsKeys) {
+    const std::pair<const char*, std::string> cases[] = {
+        // pasted (UTF-8)           keys (CP437)
+        {"", ""},
+        {"12:30", "12:30"},
+        {"a\r\nb\nc\rd", "a\rb\rc\rd"},
+        {"\n\n", "\r\r"},
+        {"\xC3\xA4\xC3\x9F\xE2\x82\xAC!", "\x84\xE1!"},  // ä ß, no €
+        {"tab\there\x01", "tabhere"},
+    };
+    for (const auto& [pasted, keys] : cases) EXPECT_EQ(paste_keys(pasted), keys) << pasted;
+}
+
 }  // namespace
 }  // namespace stundenring::web

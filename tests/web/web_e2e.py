@@ -196,8 +196,8 @@ def case_break(screen):
 
 
 def case_keys(screen):
-    """Keys the menu does not know, key combinations and a paste leave it as it is; the keys
-    the browser would take (Tab, Backspace, arrows) stay in the page."""
+    """Keys the menu does not know, key combinations and typed-in text leave it as it is; the
+    keys the browser would take (Tab, Backspace, arrows) stay in the page; a paste types."""
     screen.wait_for("overview", TITLE_AND_RULES)
     screen.type(" ")
     screen.wait_for("menu", ALL_BUT_TIME)
@@ -217,8 +217,14 @@ def case_keys(screen):
     expect(screen.page.evaluate("document.activeElement === document.body"),
            "the focus moved away from the page")
     expect(screen.page.evaluate("history.length") == history, "a key left the page")
-    screen.type("1")
-    screen.wait_for("overview", ALL_BUT_TIME)
+    screen.type("2")
+    time.sleep(0.3)
+    screen.page.evaluate("""(() => {
+        const data = new DataTransfer();
+        data.setData("text/plain", "\u00e4");
+        window.dispatchEvent(new ClipboardEvent("paste", {clipboardData: data}));
+    })()""")
+    screen.wait_for("own_time", ALL_BUT_TIME)
     screen.expect_no_console_problems()
 
 

@@ -1,6 +1,7 @@
 // The browser's key translations.
 #include "machines/web/key_table.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "console/cp437.h"
@@ -62,6 +63,20 @@ KeyAction translate_key_down(std::string_view key, std::string_view code, Modifi
     if (const std::uint8_t* scan_code = find(scan_code_table, code))
         return {KeyAction::key, 0, *scan_code};
     return {};
+}
+
+std::string paste_keys(std::string_view utf8) {
+    std::string keys;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = std::min(utf8.find_first_of("\r\n", start), utf8.size());
+        for (const char byte : utf8_to_cp437(utf8.substr(start, end - start))) {
+            if (static_cast<std::uint8_t>(byte) >= 0x20) keys += byte;
+        }
+        if (end == utf8.size()) return keys;
+        keys += '\r';
+        start = end + (utf8.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
 }
 
 }  // namespace stundenring::web

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -60,5 +61,9 @@ struct KeyAction {
 
 // A key press (keydown): KeyboardEvent.key as UTF-8, KeyboardEvent.code, the modifiers.
 KeyAction translate_key_down(std::string_view key, std::string_view code, Modifiers modifiers);
+
+// A pasted text as the keys that type it: CP437 characters, each line end (CR, LF or both) as
+// Return; what CP437 cannot show and other control characters are left out.
+std::string paste_keys(std::string_view utf8);
 
 }  // namespace stundenring::web

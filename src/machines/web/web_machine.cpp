@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "machines/web/key_table.h"
 #include "machines/web/page_clock.h"
@@ -28,7 +29,7 @@ constexpr int end_line_height = 40;
 // The page's side: the canvas, the sleep the program waits in, sound and the print dialog.
 // Everything lives in one object on the module, made by stundenring_page_open.
 
-EM_JS(void, stundenring_page_open, (), {
+EM_JS(void, stundenring_page_open, (int paste_limit), {
     const page = {
         canvas: document.getElementById("screen"),
         end: document.getElementById("end"),
@@ -37,7 +38,26 @@ EM_JS(void, stundenring_page_open, (), {
         frame: null,
     };
     page.context = page.canvas.getContext("2d", {alpha: false});
+    // A paste types its text, as far as the queue of events holds it.
+    page.pasted = "";
+    window.addEventListener("paste", event => {
+        event.preventDefault();
+        const text = event.clipboardData ? event.clipboardData.getData("text") : "";
+        page.pasted = (page.pasted + text).slice(0, paste_limit);
+        if (page.wake) page.wake();
+    });
     Module.stundenringPage = page;
+});
+
+// What was pasted since the last call, as UTF-8 the caller frees; null when nothing was.
+EM_JS(char*, stundenring_page_take_paste, (), {
+    const page = Module.stundenringPage;
+    if (!page.pasted) return 0;
+    const size = lengthBytesUTF8(page.pasted) + 1;
+    const text = _malloc(size);
+    stringToUTF8(page.pasted, text, size);
+    page.pasted = "";
+    return text;
 });
 
 EM_JS(void, stundenring_page_area, (int* size), {
@@ -164,7 +184,7 @@ constexpr int beep_ms = 100;
 }  // namespace
 
 WebMachine::WebMachine() {
-    stundenring_page_open();
+    stundenring_page_open(static_cast<int>(queue_limit));
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, on_key_down);
     emscripten_set_mousedown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, on_mouse);
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, on_mouse);
@@ -195,12 +215,14 @@ LocalDateTime WebMachine::local_time() {
 
 void WebMachine::wait(std::int64_t deadline_ns, InputSink& input) {
     if (screen_ != nullptr && image_.may_differ(*screen_)) request_frame();
+    take_paste();
     if (events_.empty()) {
         const std::int64_t remaining_ns = deadline_ns - monotonic_ns();
         // Rounded up: a wait that ended a little early would be asked for again at once.
         if (remaining_ns > 0)
             stundenring_page_sleep(
                 std::min(std::ceil(static_cast<double>(remaining_ns) / 1e6), longest_wait_ms));
+        take_paste();
     }
     for (std::size_t taken = 0; taken < events_per_wait && !events_.empty(); ++taken) {
         const Event event = events_.front();
@@ -227,6 +249,13 @@ void WebMachine::queue(const Event& event) {
     else if (events_.size() < queue_limit)
         events_.push_back(event);
     stundenring_page_wake();
+}
+
+void WebMachine::take_paste() {
+    char* const pasted = stundenring_page_take_paste();
+    if (pasted == nullptr) return;
+    for (const std::uint8_t key : paste_keys(pasted)) queue({Event::key, key});
+    std::free(pasted);
 }
 
 EM_BOOL WebMachine::on_key_down(int, const EmscriptenKeyboardEvent* event, void* data) {

@@ -57,6 +57,7 @@ private:
     static EM_BOOL on_frame(double time_ms, void* machine);
 
     void queue(const Event& event);
+    void take_paste();
     void request_frame();
     void present();
     // The part of the page the picture is letterboxed in, in CSS pixels.
