@@ -197,7 +197,8 @@ def case_break(screen):
 
 def case_keys(screen):
     """Keys the menu does not know, key combinations and typed-in text leave it as it is; the
-    keys the browser would take (Tab, Backspace, arrows) stay in the page; a paste types."""
+    keys the browser would take (Tab, Backspace, arrows) stay in the page; a paste types, a
+    paste longer than the keyboard buffer whole."""
     screen.wait_for("overview", TITLE_AND_RULES)
     screen.type(" ")
     screen.wait_for("menu", ALL_BUT_TIME)
@@ -225,6 +226,12 @@ def case_keys(screen):
         window.dispatchEvent(new ClipboardEvent("paste", {clipboardData: data}));
     })()""")
     screen.wait_for("own_time", ALL_BUT_TIME)
+    screen.page.evaluate("""(() => {
+        const data = new DataTransfer();
+        data.setData("text/plain", "1234567890".repeat(10));
+        window.dispatchEvent(new ClipboardEvent("paste", {clipboardData: data}));
+    })()""")
+    screen.wait_for("own_time_paste", ALL_BUT_TIME)
     screen.expect_no_console_problems()
 
 

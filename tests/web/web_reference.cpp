@@ -58,6 +58,22 @@ int main(int argc, char** argv) {
     program.run_for_ns(all_rows_ns);
     written = written && write(program, "own_time_run");
 
+    // A paste of 100 digits after the umlaut arrives whole in the own-time prompt.
+    VirtualProgram paste(start);
+    paste.run_passes(2);
+    paste.machine.type_text(" ");
+    paste.run_for_ns(200 * ms);
+    paste.machine.type_text("2\x84");
+    paste.run_for_ns(200 * ms);
+    // Typed a part at a time, so that none of it overflows the keyboard buffer: a paste that
+    // arrives whole.
+    for (int i = 0; i < 10; ++i) {
+        paste.machine.type_text("1234567890");
+        paste.run_for_ns(50 * ms);
+    }
+    paste.run_for_ns(500 * ms);
+    written = written && write(paste, "own_time_paste");
+
     // Menu item 4: the page printed, and the box of a browser that cannot print.
     VirtualProgram printing(start);
     printing.run_passes(2);

@@ -224,12 +224,17 @@ void WebMachine::wait(std::int64_t deadline_ns, InputSink& input) {
                 std::min(std::ceil(static_cast<double>(remaining_ns) / 1e6), longest_wait_ms));
         take_paste();
     }
+    // No more keys than the console has room for: the rest, and what follows them, wait
+    // here in order, so that a paste arrives whole.
+    std::size_t key_room = input.key_room();
     for (std::size_t taken = 0; taken < events_per_wait && !events_.empty(); ++taken) {
         const Event event = events_.front();
+        if (event.kind == Event::key && key_room == 0) break;
         events_.pop_front();
         switch (event.kind) {
             case Event::key:
                 input.key(event.character, event.scan_code);
+                --key_room;
                 break;
             case Event::break_request:
                 input.break_request();
