@@ -9,31 +9,42 @@ WEB_BUILD_DIR ?= build-web
 # Debian's emscripten finds its JavaScript modules only there.
 EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
 
-.PHONY: run test setup build build-asan web serve-web package screenshots fuzz soak bench clean
+.PHONY: run test build build-tests build-asan web serve-web package screenshots fuzz soak bench \
+  clean setup-build setup-package setup-test setup-fuzz setup-web
 
 run: build
 	./$(BUILD_DIR)/stundenring
 
-test: build build-asan web
+test: build-tests build-asan web
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	ctest --test-dir $(ASAN_BUILD_DIR) --output-on-failure -j $(JOBS)
 
-setup:
-	./scripts/setup-debian
+# The Debian packages of one layer of scripts/setup-debian; each layer runs apt once.
+setup-build:
+	./scripts/setup-debian build
+setup-package setup-test setup-fuzz setup-web: setup-build
+	./scripts/setup-debian $(@:setup-%=%)
+# The test layer holds the web layer: one after the other, never two at once.
+setup-test: setup-web
 
-build: setup
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
+# The program alone: no test tools are needed, so none are built.
+build: setup-build
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-build-asan: setup
+build-tests: setup-test
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+build-asan: setup-test
 	cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTUNDENRING_SANITIZE=ON
 	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
 
 # The page for a web browser in $(WEB_BUILD_DIR)/: index.html, stundenring.js, stundenring.wasm
 # (and the test page in test-page/), compiled to WebAssembly by emscripten.
-web: setup
+web: setup-web
 	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(WEB_BUILD_DIR) -j $(JOBS)
 
@@ -42,28 +53,28 @@ serve-web: web
 	python3 -u -m http.server --bind 127.0.0.1 --directory $(WEB_BUILD_DIR) 0
 
 # A Debian package in build/, made with CPack.
-package: build
+package: build setup-package
 	cd $(BUILD_DIR) && cpack
 
 # The README's pictures under docs/; the page's is a screenshot from the browser test.
-screenshots: build web
+screenshots: build-tests web
 	cmake --build $(BUILD_DIR) --target screenshots
 	./scripts/screenshots $(BUILD_DIR)
 	STUNDENRING_WEB_SHOT=docs/web.png python3 tests/web/web_e2e.py $(WEB_BUILD_DIR) \
 	  $(BUILD_DIR)/tests/web/web_reference look
 
 # Every fuzz target under libFuzzer for FUZZ_SECONDS each, in a clang build of its own.
-fuzz: setup
+fuzz: setup-fuzz
 	cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -C tests/fuzz/fuzz_build.cmake
 	cmake --build $(FUZZ_BUILD_DIR) --target fuzzers -j $(JOBS)
 	./tests/fuzz/run_fuzzers $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
 
 # A million passes of the overview and ten thousand round trips through the screens.
-soak: build
+soak: build-tests
 	./$(BUILD_DIR)/tests/soak/stundenring_soak
 
 # The benchmark suite in a Release build of its own; one table, also in build/bench/results.md.
-bench: setup web
+bench: setup-build web
 	./scripts/setup-bench
 	cmake -S . -B $(BENCH_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DSTUNDENRING_BENCH=ON \
 	  -DBUILD_TESTING=OFF
@@ -71,4 +82,4 @@ bench: setup web
 	python3 bench/run_bench.py --build-dir $(BENCH_BUILD_DIR) --out $(BUILD_DIR)/bench/results.md
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(FUZZ_BUILD_DIR) $(WEB_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(FUZZ_BUILD_DIR) $(BENCH_BUILD_DIR) $(WEB_BUILD_DIR)
