@@ -100,13 +100,52 @@ TEST(PrinterTest, WithoutAServerTheBoxSaysSoAndTheMenuGoesOn) {
     program.machine.type_text(" 4");
     program.run_for_ns(200'000'000);
     EXPECT_TRUE(box_shows(program, "Drucker nicht bereit"));
-    EXPECT_TRUE(box_shows(program, "lp: "));
+    EXPECT_TRUE(box_shows(program, "Druckserver nicht erreichbar: /nonexistent/cups.sock"));
     program.machine.type_text("\r");
     program.run_for_ns(100'000'000);
     EXPECT_FALSE(box_shows(program, "Drucker nicht bereit"));
     program.machine.type_text("1");
     program.run_for_ns(100'000'000);
     EXPECT_EQ(program.machine.text(62, 23, 16), "Menue?=LEERTASTE");
+}
+
+// Runs a CUPS command on the test's server, which must work.
+void cups(const std::string& command) {
+    ASSERT_EQ(std::system((command + " >/dev/null").c_str()), 0) << command;
+}
+
+TEST(PrinterTest, TheRealLpsFailuresReadInGerman) {
+    ASSERT_NE(std::getenv("STUNDENRING_PRINT_FILE"), nullptr) << "run under tests/printing/with_cupsd";
+    const fs::path home = fs::temp_directory_path() / ("stundenring-home-" + std::to_string(getpid()));
+    fs::create_directories(home / ".cups");
+    std::ofstream(home / ".cups" / "lpoptions") << "Default Verschwunden\n";
+    struct Case {
+        const char* variable;
+        std::string value;
+        bool rejecting;  // the queue takes no jobs
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"LANG", "C.UTF-8", true, "Drucker Stundenring nimmt keine Auftr\x84ge an"},
+        {"LANG", "de_DE.UTF-8", true, "Drucker Stundenring nimmt keine Auftr\x84ge an"},
+        {"PRINTER", "Verschwunden", false, "Drucker aus PRINTER nicht vorhanden"},
+        {"HOME", home.string(), false, "Drucker aus lpoptions nicht vorhanden"},
+        {"CUPS_SERVER", "/nonexistent/cups.sock", false,
+         "Druckserver nicht erreichbar: /nonexistent/cups.sock"},
+        {"CUPS_SERVER", "127.0.0.1:1", false, "Druckserver nicht erreichbar: 127.0.0.1:1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
+        if (c.rejecting) cups("cupsreject Stundenring");
+        std::string failure;
+        {
+            const ScopedEnv setting(c.variable, c.value);
+            EXPECT_FALSE(linux_system::print_page("page\n", failure));
+        }
+        if (c.rejecting) cups("cupsaccept Stundenring");
+        EXPECT_EQ(failure, c.reason);
+    }
+    fs::remove_all(home);
 }
 
 TEST(PrinterTest, OddServerAndPrinterSettingsReachNoShell) {
@@ -141,8 +180,8 @@ TEST_F(FakeLpTest, FailuresBecomeOneShortReasonWithinTheTimeLimit) {
         const char* reason;
     };
     const Case cases[] = {
-        {"/bin/cat >/dev/null; echo 'lp: Error - No default destination.' >&2; exit 1",
-         "lp: Error - No default destination."},
+        {"/bin/cat >/dev/null; echo 'lp: Error - unable to queue from stdin - x.' >&2; exit 1",
+         "lp: Error - unable to queue from stdin - x."},
         {"exit 3", "lp meldet Fehler 3"},
         {"/usr/bin/head -c 5000000 /dev/zero | /usr/bin/tr '\\0' x >&2; exit 1", nullptr},
         {"kill -SEGV $$", "lp durch Signal 11 beendet"},

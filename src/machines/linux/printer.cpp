@@ -16,7 +16,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "console/cp437.h"
+#include "machines/linux/print_failure.h"
 #include "machines/linux/system_clock.h"
 
 extern char** environ;
@@ -63,14 +63,6 @@ bool make_page_channel(Descriptor& lp_end, Descriptor& our_end) {
     lp_end.reset(fds[0]);
     our_end.reset(fds[1]);
     return shutdown(fds[0], SHUT_WR) == 0 && shutdown(fds[1], SHUT_RD) == 0;
-}
-
-// The first line of what lp said, as one short CP437 line for the alert box.
-std::string first_line(const std::string& error_output) {
-    std::string line = error_output.substr(0, error_output.find('\n'));
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
-        line.pop_back();
-    return utf8_to_cp437(line);
 }
 
 // How a run of lp went, as the process side sees it; the reason for the user is made from it
@@ -214,8 +206,7 @@ bool print_page(std::string_view page, std::string& failure, const PrinterWait& 
         return false;
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        failure = first_line(run.error_output);
-        if (failure.empty()) failure = "lp meldet Fehler " + std::to_string(WEXITSTATUS(status));
+        failure = print_failure_reason(run.error_output, WEXITSTATUS(status), &ask_print_server);
         return false;
     }
     return true;

@@ -1,0 +1,152 @@
+// Where lp sends its jobs, and whether anything answers there.
+#include "machines/linux/print_server.h"
+
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "machines/linux/system_clock.h"
+
+namespace stundenring::linux_system {
+
+namespace {
+
+constexpr std::int64_t connect_limit_ns = 1'000'000'000;
+
+// The value of the ServerName line of a client.conf text, or nothing.
+std::string server_name_in(std::string_view conf) {
+    constexpr std::string_view directive = "servername";
+    std::istringstream lines{std::string(conf)};
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line.size() - start <= directive.size()) continue;
+        bool named = true;
+        for (std::size_t i = 0; i < directive.size(); ++i) {
+            const char c = line[start + i];
+            named = named && (c | 0x20) == directive[i];
+        }
+        const char after = line[start + directive.size()];
+        if (!named || (after != ' ' && after != '\t')) continue;
+        const std::size_t value = line.find_first_not_of(" \t", start + directive.size());
+        const std::size_t end = line.find_last_not_of(" \t\r");
+        if (value != std::string::npos) return line.substr(value, end + 1 - value);
+    }
+    return {};
+}
+
+std::string file_text(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// Closes a socket when it goes out of scope.
+struct Socket {
+    int fd;
+    explicit Socket(int family, int flags) : fd(socket(family, SOCK_STREAM | SOCK_CLOEXEC | flags, 0)) {}
+    ~Socket() {
+        if (fd >= 0) close(fd);
+    }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+};
+
+bool socket_answers(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const Socket client(AF_UNIX, 0);
+    return client.fd >= 0 &&
+           connect(client.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
+bool host_answers(const std::string& host, const std::string& port) {
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0) return false;
+    const std::int64_t deadline_ns = monotonic_ns() + connect_limit_ns;
+    bool answers = false;
+    for (const addrinfo* entry = found; entry != nullptr && !answers; entry = entry->ai_next) {
+        const Socket client(entry->ai_family, SOCK_NONBLOCK);
+        if (client.fd < 0) continue;
+        if (connect(client.fd, entry->ai_addr, entry->ai_addrlen) == 0) {
+            answers = true;
+        } else if (errno == EINPROGRESS) {
+            pollfd wait{client.fd, POLLOUT, 0};
+            const std::int64_t left_ns = deadline_ns - monotonic_ns();
+            if (left_ns <= 0) break;
+            int error = 0;
+            socklen_t size = sizeof error;
+            answers = poll(&wait, 1, static_cast<int>(left_ns / 1'000'000) + 1) == 1 &&
+                      getsockopt(client.fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 &&
+                      error == 0;
+        }
+    }
+    freeaddrinfo(found);
+    return answers;
+}
+
+}  // namespace
+
+PrintServerAddress print_server_address(const PrintServerSettings& settings) {
+    std::string name = settings.cups_server_variable;
+    for (const std::string& conf : settings.client_confs) {
+        if (name.empty()) name = server_name_in(conf);
+    }
+    if (name.empty()) name = settings.local_socket_exists ? local_print_socket : "localhost";
+    if (name.front() == '/') return PrintServerAddress{name, "", ""};
+
+    name = name.substr(0, name.find('/'));  // "host:port/version=1.1"
+    PrintServerAddress address{"", name,
+                               settings.ipp_port_variable.empty() ? "631"
+                                                                  : settings.ipp_port_variable};
+    std::size_t host_end = name.size();
+    if (name.front() == '[') {  // "[::1]:631"
+        host_end = name.find(']');
+        if (host_end == std::string::npos) return address;
+        address.host = name.substr(1, host_end - 1);
+        ++host_end;
+    } else if (name.find(':') != std::string::npos && name.find(':') == name.rfind(':')) {
+        // one colon: "host:port"
+        host_end = name.find(':');
+        address.host = name.substr(0, host_end);
+    }
+    if (host_end + 1 < name.size() && name[host_end] == ':') address.port = name.substr(host_end + 1);
+    return address;
+}
+
+PrintServer ask_print_server() {
+    PrintServerSettings settings;
+    settings.cups_server_variable = environment("CUPS_SERVER");
+    const std::string home = environment("HOME");
+    if (!home.empty()) settings.client_confs.push_back(file_text(home + "/.cups/client.conf"));
+    const std::string server_root = environment("CUPS_SERVERROOT");
+    settings.client_confs.push_back(
+        file_text((server_root.empty() ? "/etc/cups" : server_root) + "/client.conf"));
+    settings.local_socket_exists = access(std::string(local_print_socket).c_str(), R_OK) == 0;
+    settings.ipp_port_variable = environment("IPP_PORT");
+
+    const PrintServerAddress address = print_server_address(settings);
+    const bool answers = address.socket_path.empty() ? host_answers(address.host, address.port)
+                                                     : socket_answers(address.socket_path);
+    return PrintServer{address.text(), answers};
+}
+
+}  // namespace stundenring::linux_system
