@@ -108,6 +108,7 @@ TEST(PrintServerTest, FoundAsTheCupsLibraryFindsIt) {
         {"", {"Encryption Never\n", "ServerName sys.example\n"}, true, "", "sys.example:631"},
         {"env", {"ServerName user\n"}, true, "", "env:631"},
         {"", {"ServerNameX other\nServerName\n"}, false, "", "localhost:631"},
+        {"", {"ServerName first\nServerName last\n", "ServerName sys"}, true, "", "last:631"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.variable) + " / " + c.port_variable);

@@ -2,6 +2,7 @@
 #include "machines/linux/print_server.h"
 
 #include <netdb.h>
+#include <strings.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -21,26 +22,22 @@ namespace {
 
 constexpr std::int64_t connect_limit_ns = 1'000'000'000;
 
-// The value of the ServerName line of a client.conf text, or nothing.
+// The value of the last ServerName line of a client.conf text (the one that counts), or nothing.
 std::string server_name_in(std::string_view conf) {
-    constexpr std::string_view directive = "servername";
+    constexpr std::string_view directive = "ServerName";
     std::istringstream lines{std::string(conf)};
-    std::string line;
-    while (std::getline(lines, line)) {
+    std::string name;
+    for (std::string line; std::getline(lines, line);) {
         const std::size_t start = line.find_first_not_of(" \t");
-        if (start == std::string::npos || line.size() - start <= directive.size()) continue;
-        bool named = true;
-        for (std::size_t i = 0; i < directive.size(); ++i) {
-            const char c = line[start + i];
-            named = named && (c | 0x20) == directive[i];
-        }
-        const char after = line[start + directive.size()];
-        if (!named || (after != ' ' && after != '\t')) continue;
-        const std::size_t value = line.find_first_not_of(" \t", start + directive.size());
-        const std::size_t end = line.find_last_not_of(" \t\r");
-        if (value != std::string::npos) return line.substr(value, end + 1 - value);
+        if (start == std::string::npos ||
+            strncasecmp(line.c_str() + start, directive.data(), directive.size()) != 0)
+            continue;
+        const std::size_t value = line.find_first_not_of(" \t\r", start + directive.size());
+        // "ServerNameX" is another word; a bare "ServerName" names nothing.
+        if (value == std::string::npos || value == start + directive.size()) continue;
+        name = line.substr(value, line.find_last_not_of(" \t\r") + 1 - value);
     }
-    return {};
+    return name;
 }
 
 std::string file_text(const std::string& path) {
