@@ -23,7 +23,8 @@ TEST(PrintFailureTest, LpsWordsBecomeAGermanReason) {
     };
     const Case cases[] = {
         // the common failures, in both languages lp speaks
-        {"lp: Error - No default destination.\n", 1, &answering, "Kein Standarddrucker eingestellt"},
+        {"lp: Error - No default destination.\n", 1, &answering,
+         "Kein Standarddrucker eingestellt"},
         {"lp: Fehler - Kein voreingestelltes Ziel.\n", 1, &answering,
          "Kein Standarddrucker eingestellt"},
         {"lp: Error - No default destination.\n", 1, &silent,
@@ -32,8 +33,9 @@ TEST(PrintFailureTest, LpsWordsBecomeAGermanReason) {
          "Druckserver nicht erreichbar: localhost:631"},
         {"lp: Destination \"Stundenring\" is not accepting jobs.\n", 1, nullptr,
          "Drucker Stundenring nimmt keine Auftr\x84ge an"},
-        {"lp: Ziel \xe2\x80\x9e" "B\xc3\xbcro\xe2\x80\x9c akzeptiert keine Druckauftr\xc3\xa4ge.\n", 1,
-         nullptr, "Drucker B\x81ro nimmt keine Auftr\x84ge an"},
+        {"lp: Ziel \xe2\x80\x9e"
+         "B\xc3\xbcro\xe2\x80\x9c akzeptiert keine Druckauftr\xc3\xa4ge.\n",
+         1, nullptr, "Drucker B\x81ro nimmt keine Auftr\x84ge an"},
         {"lp: Error - scheduler not responding.\n", 1, nullptr, "Druckserver antwortet nicht"},
         {"lp: Fehler - Zeitplandienst antwortet nicht.\n", 1, nullptr,
          "Druckserver antwortet nicht"},
@@ -103,8 +105,11 @@ TEST(PrintServerTest, FoundAsTheCupsLibraryFindsIt) {
         {"printhost/version=1.1", {}, true, "", "printhost:631"},
         {"[::1]:8631", {}, true, "", "[::1]:8631"},
         {"::1", {}, true, "", "[::1]:631"},
-        {"", {"# ServerName nothere\n  servername  user.example:700 \r\n", "ServerName sys"}, true,
-         "", "user.example:700"},
+        {"",
+         {"# ServerName nothere\n  servername  user.example:700 \r\n", "ServerName sys"},
+         true,
+         "",
+         "user.example:700"},
         {"", {"Encryption Never\n", "ServerName sys.example\n"}, true, "", "sys.example:631"},
         {"env", {"ServerName user\n"}, true, "", "env:631"},
         {"", {"ServerNameX other\nServerName\n"}, false, "", "localhost:631"},

@@ -115,8 +115,10 @@ void cups(const std::string& command) {
 }
 
 TEST(PrinterTest, TheRealLpsFailuresReadInGerman) {
-    ASSERT_NE(std::getenv("STUNDENRING_PRINT_FILE"), nullptr) << "run under tests/printing/with_cupsd";
-    const fs::path home = fs::temp_directory_path() / ("stundenring-home-" + std::to_string(getpid()));
+    ASSERT_NE(std::getenv("STUNDENRING_PRINT_FILE"), nullptr)
+        << "run under tests/printing/with_cupsd";
+    const fs::path home =
+        fs::temp_directory_path() / ("stundenring-home-" + std::to_string(getpid()));
     fs::create_directories(home / ".cups");
     std::ofstream(home / ".cups" / "lpoptions") << "Default Verschwunden\n";
     struct Case {

@@ -10,7 +10,13 @@ namespace stundenring::linux_system {
 
 namespace {
 
-enum class Meaning { no_default, named_default_missing, printer_missing, not_accepting, server_silent };
+enum class Meaning {
+    no_default,
+    named_default_missing,
+    printer_missing,
+    not_accepting,
+    server_silent
+};
 
 struct LpMessage {
     std::string_view words;  // a part of the message that only it has
@@ -18,25 +24,25 @@ struct LpMessage {
 };
 
 // What lp of cups-client 2.4 writes, in English and in its German catalogue; first match wins.
-constexpr std::array<LpMessage, 13> lp_messages{{
+constexpr LpMessage lp_messages[] = {
     // words                                                  meaning
     {"No default destination", Meaning::no_default},
     {"Kein voreingestelltes Ziel", Meaning::no_default},
     {"names default destination that does not exist", Meaning::named_default_missing},
-    {"Ziel existiert nicht", Meaning::named_default_missing},                  // PRINTER
-    {"Ziel, das nicht existiert", Meaning::named_default_missing},             // LPDEST
+    {"Ziel existiert nicht", Meaning::named_default_missing},                       // PRINTER
+    {"Ziel, das nicht existiert", Meaning::named_default_missing},                  // LPDEST
     {"nicht existierendes voreingestelltes Ziel", Meaning::named_default_missing},  // lpoptions
-    {"Ziel das nicht existiert", Meaning::named_default_missing},              // ~/.cups/lpoptions
+    {"Ziel das nicht existiert", Meaning::named_default_missing},  // ~/.cups/lpoptions
     {"The printer or class does not exist", Meaning::printer_missing},
     {"Der Drucker oder die Klasse existiert nicht", Meaning::printer_missing},
     {"is not accepting jobs", Meaning::not_accepting},
     {"akzeptiert keine Druckauftr\xc3\xa4ge", Meaning::not_accepting},
     {"scheduler not responding", Meaning::server_silent},
     {"Zeitplandienst antwortet nicht", Meaning::server_silent},
-}};
+};
 
 // Where a named default printer was named, as lp says it.
-constexpr std::array<std::string_view, 3> default_sources{"LPDEST", "PRINTER", "lpoptions"};
+constexpr std::string_view default_sources[] = {"LPDEST", "PRINTER", "lpoptions"};
 
 // The printer's name between the quotes lp puts around it: "..." in English, „...“ in German.
 std::string quoted_name(std::string_view message) {
@@ -76,16 +82,16 @@ std::string print_failure_reason(std::string_view lp_error_output, int lp_exit_s
         return line.empty() ? "lp meldet Fehler " + std::to_string(lp_exit_status) : line;
     }
     switch (known->meaning) {
-    case Meaning::not_accepting: {
-        const std::string name = quoted_name(lp_error_output);
-        return "Drucker " + (name.empty() ? "" : name + " ") + "nimmt keine Auftr\x84ge an";
-    }
-    case Meaning::server_silent:
-        return "Druckserver antwortet nicht";
-    case Meaning::no_default:
-    case Meaning::named_default_missing:
-    case Meaning::printer_missing:
-        break;
+        case Meaning::not_accepting: {
+            const std::string name = quoted_name(lp_error_output);
+            return "Drucker " + (name.empty() ? "" : name + " ") + "nimmt keine Auftr\x84ge an";
+        }
+        case Meaning::server_silent:
+            return "Druckserver antwortet nicht";
+        case Meaning::no_default:
+        case Meaning::named_default_missing:
+        case Meaning::printer_missing:
+            break;
     }
     // lp says these also when it reached no server at all.
     const PrintServer server = ask_print_server();

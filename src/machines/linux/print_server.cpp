@@ -2,8 +2,8 @@
 #include "machines/linux/print_server.h"
 
 #include <netdb.h>
-#include <strings.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -55,7 +55,8 @@ std::string environment(const char* name) {
 // Closes a socket when it goes out of scope.
 struct Socket {
     int fd;
-    explicit Socket(int family, int flags) : fd(socket(family, SOCK_STREAM | SOCK_CLOEXEC | flags, 0)) {}
+    explicit Socket(int family, int flags)
+        : fd(socket(family, SOCK_STREAM | SOCK_CLOEXEC | flags, 0)) {}
     ~Socket() {
         if (fd >= 0) close(fd);
     }
@@ -92,8 +93,7 @@ bool host_answers(const std::string& host, const std::string& port) {
             int error = 0;
             socklen_t size = sizeof error;
             answers = poll(&wait, 1, static_cast<int>(left_ns / 1'000'000) + 1) == 1 &&
-                      getsockopt(client.fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 &&
-                      error == 0;
+                      getsockopt(client.fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
         }
     }
     freeaddrinfo(found);
@@ -111,9 +111,8 @@ PrintServerAddress print_server_address(const PrintServerSettings& settings) {
     if (name.front() == '/') return PrintServerAddress{name, "", ""};
 
     name = name.substr(0, name.find('/'));  // "host:port/version=1.1"
-    PrintServerAddress address{"", name,
-                               settings.ipp_port_variable.empty() ? "631"
-                                                                  : settings.ipp_port_variable};
+    PrintServerAddress address{
+        "", name, settings.ipp_port_variable.empty() ? "631" : settings.ipp_port_variable};
     std::size_t host_end = name.size();
     if (name.front() == '[') {  // "[::1]:631"
         host_end = name.find(']');
@@ -125,7 +124,8 @@ PrintServerAddress print_server_address(const PrintServerSettings& settings) {
         host_end = name.find(':');
         address.host = name.substr(0, host_end);
     }
-    if (host_end + 1 < name.size() && name[host_end] == ':') address.port = name.substr(host_end + 1);
+    if (host_end + 1 < name.size() && name[host_end] == ':')
+        address.port = name.substr(host_end + 1);
     return address;
 }
 
