@@ -30,6 +30,7 @@ void Console::set_screen_mode(int mode) {
             return;  // no other mode exists on this display
     }
     screen_.enter(video_mode);
+    changed_ = {};  // the new mode is a change of its own
     position_ = PrintPosition{};
     const bool shown = machine_.show_mode(screen_);
     if (video_mode == VideoMode::text_80x25) return;
@@ -39,9 +40,9 @@ void Console::set_screen_mode(int mode) {
 }
 
 void Console::publish_changes() {
-    if (!pixels_changed_) return;
-    pixels_changed_ = false;
-    ++screen_.generation;
+    if (changed_.empty()) return;
+    screen_.publish(changed_);
+    changed_ = {};
 }
 
 void Console::clear_screen() {
@@ -49,7 +50,7 @@ void Console::clear_screen() {
     if (std::find_if(pixels.begin(), pixels.end(), [](std::uint8_t p) { return p != 0; }) !=
         pixels.end()) {
         std::fill(pixels.begin(), pixels.end(), 0);
-        pixels_changed_ = true;
+        mark_changed({0, 0, Framebuffer::width, screen_.height});
     }
     publish_changes();
     position_ = PrintPosition{};
@@ -117,6 +118,7 @@ void Console::print_bytes(std::string_view text) {
 void Console::paint_cell(std::uint8_t byte, std::uint8_t foreground, std::uint8_t background) {
     const Font font(screen_.cell_height);
     const int top = (position_.row - 1) * screen_.cell_height;
+    bool changed = false;
     for (int y = 0; y < screen_.cell_height; ++y) {
         std::uint8_t* pixel = screen_.row_pixels(top + y) + position_.x;
         const std::uint8_t bits = font.row(byte, y);
@@ -124,10 +126,11 @@ void Console::paint_cell(std::uint8_t byte, std::uint8_t foreground, std::uint8_
             const std::uint8_t colour = bits & (0x80u >> x) ? foreground : background;
             if (pixel[x] != colour) {
                 pixel[x] = colour;
-                pixels_changed_ = true;
+                changed = true;
             }
         }
     }
+    if (changed) mark_changed({position_.x, top, Framebuffer::cell_width, screen_.cell_height});
 }
 
 void Console::advance_row() {
@@ -145,7 +148,7 @@ void Console::scroll_up() {
     std::memmove(pixels.data(), pixels.data() + row_bytes, pixels.size() - row_bytes);
     std::fill(pixels.end() - static_cast<std::ptrdiff_t>(row_bytes), pixels.end(), background_);
     ++scroll_count_;
-    pixels_changed_ = true;
+    mark_changed({0, 0, Framebuffer::width, screen_.height});
 }
 
 void Console::plot(int x, int y) {
@@ -153,7 +156,7 @@ void Console::plot(int x, int y) {
     std::uint8_t& pixel = screen_.row_pixels(y)[x];
     if (pixel != foreground_) {
         pixel = foreground_;
-        pixels_changed_ = true;
+        mark_changed({x, y, 1, 1});
     }
 }
 

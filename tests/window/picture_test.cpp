@@ -102,34 +102,5 @@ TEST(WindowPictureTest, PresentDue) {
     }
 }
 
-TEST(WindowPictureTest, OnlyPixelsThatReallyChangedCountAsNew) {
-    Framebuffer screen;
-    screen.enter(VideoMode::ega_640x350);
-    UploadedCopy copy;
-    EXPECT_TRUE(copy.may_differ(screen));
-    EXPECT_TRUE(copy.take(screen));  // the first picture
-    EXPECT_FALSE(copy.may_differ(screen));
-    EXPECT_FALSE(copy.take(screen));
-
-    // A row printed again with the same text: the generation moves, the picture does not.
-    ++screen.generation;
-    EXPECT_TRUE(copy.may_differ(screen));
-    EXPECT_FALSE(copy.take(screen));
-    EXPECT_FALSE(copy.may_differ(screen));
-
-    screen.pixels[1000] = 3;
-    ++screen.generation;
-    EXPECT_TRUE(copy.take(screen));
-    EXPECT_FALSE(copy.take(screen));
-
-    copy.forget();  // a lost texture
-    EXPECT_TRUE(copy.may_differ(screen));
-    EXPECT_TRUE(copy.take(screen));
-
-    screen.enter(VideoMode::vga_640x480);  // a new mode, however blank
-    EXPECT_TRUE(copy.may_differ(screen));
-    EXPECT_TRUE(copy.take(screen));
-}
-
 }  // namespace
 }  // namespace stundenring::window

@@ -1,6 +1,7 @@
 // The machine of a desktop window through SDL2: the framebuffer at 4:3, keys, mouse and beep.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,8 +12,7 @@
 #include "machines/window/picture.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
+struct SDL_Surface;
 union SDL_Event;
 
 namespace stundenring::window {
@@ -37,8 +37,11 @@ private:
     void wait_while_printing(std::span<pollfd> lp_descriptors, std::int64_t deadline_ns,
                              InputSink& input) override;
     void release();
+    // Shows what changed since the last present, or everything after redraw_.
     void present();
-    void upload();
+    // The surface to paint on, matched to the window's size and the framebuffer's mode; null
+    // while the window has none.
+    SDL_Surface* paint_surface();
     // Hands the event's input to the console; the number of keys it gave.
     std::size_t handle(const SDL_Event& event, InputSink& input);
     void report_mouse(int x, int y, bool left_button, bool release, InputSink& input);
@@ -46,12 +49,17 @@ private:
 
     DisplayWatch display_watch_;  // first: it must outlive SDL's connection
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
     const Framebuffer* screen_ = nullptr;
-    UploadedCopy uploaded_;
+    // What the window surface was painted for: its size, and the stretch onto it.
+    SDL_Surface* surface_ = nullptr;
+    Size surface_size_;
+    PictureStretch stretch_;
+    // Painted instead of the window surface when that is not 32 bits a pixel, then copied.
+    SDL_Surface* staging_ = nullptr;
+    std::array<std::uint32_t, 16> colours_{};  // the palette as the painted surface's pixels
+    std::uint64_t shown_generation_ = 0;
     std::int64_t last_present_ns_ = 0;
-    bool redraw_ = true;   // the window lost its picture (exposed, resized): present again
+    bool redraw_ = true;   // the window lost its picture (exposed, resized): paint it whole
     bool hidden_ = false;  // minimised: nothing to present until it comes back
     // The last key press, until the text input that comes with it.
     std::int32_t pressed_keycode_ = 0;
