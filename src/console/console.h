@@ -125,6 +125,9 @@ private:
     void end_request(int exit_status) override;
     // Hands idle time to the machine until deadline_ns or input; ends the program if asked.
     void idle_until(std::int64_t deadline_ns);
+    // Until when a key poll idles: in a loop that only polls, 40 ms after a break, else until
+    // the clock's next second begins; not at all after a wait or a key.
+    std::int64_t poll_idle_deadline_ns();
 
     void print_bytes(std::string_view text);
     void paint_cell(std::uint8_t byte, std::uint8_t foreground, std::uint8_t background);
@@ -155,6 +158,7 @@ private:
     std::uint64_t scroll_count_ = 0;
     PixelRect changed_;  // what changed since the last publish_changes()
     bool waited_since_poll_ = false;  // a pause, a read or a frame since the last poll_key
+    bool last_poll_empty_ = false;    // the last poll_key found no key
     std::int64_t tick_origin_ns_;
 };
 
