@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,8 +22,10 @@ namespace stundenring::window {
 
 namespace {
 
-// SDL takes whole milliseconds; far deadlines wake once in a while, which costs nothing.
-constexpr std::int64_t longest_wait_ms = 60'000;
+// Far deadlines wake once in a while, which costs nothing.
+constexpr std::int64_t longest_wait_ns = 60'000'000'000;
+// SDL turns a signal into a quit only when it pumps: at least this often.
+constexpr std::int64_t pump_interval_ns = 1'000'000'000;
 // While lp runs, SDL's events are taken in turns of this length, as SDL offers no descriptor
 // to sleep on beside lp's.
 constexpr std::int64_t printing_turn_ns = 10'000'000;
@@ -115,6 +118,7 @@ WindowMachine::WindowMachine() {
     if (window_ == nullptr) throw fail("SDL_CreateWindow");
     display_watch_.watch(window_);
     if (SDL_GetWindowSurface(window_) == nullptr) throw fail("SDL_GetWindowSurface");
+    display_ = DisplayConnection(window_);
     SDL_ShowCursor(SDL_DISABLE);
     SDL_EnableScreenSaver();
     present();  // black until the first mode, not whatever the window held
@@ -217,23 +221,44 @@ void WindowMachine::wait(std::int64_t deadline_ns, InputSink& input) {
         now_ns = monotonic_ns();
     }
 
-    SDL_Event event;
-    const std::int64_t remaining_ns = deadline_ns - now_ns;
-    bool arrived = false;
-    if (remaining_ns <= 0) {
-        arrived = SDL_PollEvent(&event) == 1;
-    } else {
+    // What has arrived is taken first. Then the sleep is on the display connection itself, and
+    // SDL pumps its events only when the server sent some: SDL's own wait pumps two or three
+    // times a wake, which was most of what an idle window cost. A signal ends the sleep too;
+    // one that came while the program worked is taken by the pump at least once a second.
+    if (display_.empty()) {
+        if (take_events(input)) return;
+        const std::int64_t remaining_ns = std::min(deadline_ns - now_ns, longest_wait_ns);
+        if (remaining_ns <= 0) return;
         // Rounded up: a wait that ended a little early would be asked for again at once.
-        const std::int64_t timeout_ms =
-            std::min((remaining_ns + 999'999) / 1'000'000, longest_wait_ms);
-        arrived = SDL_WaitEventTimeout(&event, static_cast<int>(timeout_ms)) == 1;
+        SDL_WaitEventTimeout(nullptr, static_cast<int>((remaining_ns + 999'999) / 1'000'000));
+        take_events(input);
+        return;
     }
-    if (!arrived) return;
+    const bool queued = display_.has_queued_events() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) ||
+                        now_ns - last_pump_ns_ >= pump_interval_ns;
+    if (queued && take_events(input)) return;
+    // A deadline that has passed still looks whether the server sent something.
+    const std::int64_t remaining_ns =
+        std::clamp(deadline_ns - now_ns, std::int64_t{0}, longest_wait_ns);
+    pollfd display{display_.file_descriptor(), POLLIN, 0};
+    const timespec timeout{static_cast<time_t>(remaining_ns / 1'000'000'000),
+                           static_cast<long>(remaining_ns % 1'000'000'000)};
+    if (ppoll(&display, 1, &timeout, nullptr) != 0) take_events(input);
+}
+
+bool WindowMachine::take_events(InputSink& input) {
+    SDL_PumpEvents();
+    last_pump_ns_ = monotonic_ns();
     // No more keys than the console has room for: the rest wait in SDL's queue, in order.
     std::size_t room = input.key_room();
-    room -= std::min(room, handle(event, input));
-    for (int taken = 1; taken < events_per_wait && room > 0 && SDL_PollEvent(&event) == 1; ++taken)
+    SDL_Event event;
+    int taken = 0;
+    while (taken < events_per_wait && room > 0 &&
+           SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
         room -= std::min(room, handle(event, input));
+        ++taken;
+    }
+    return taken > 0;
 }
 
 void WindowMachine::wait_while_printing(std::span<pollfd> lp_descriptors, std::int64_t deadline_ns,

@@ -8,6 +8,7 @@
 
 #include "machines/linux/linux_machine.h"
 #include "machines/window/beeper.h"
+#include "machines/window/desktop.h"
 #include "machines/window/display_watch.h"
 #include "machines/window/picture.h"
 
@@ -42,6 +43,8 @@ private:
     // The surface to paint on, matched to the window's size and the framebuffer's mode; null
     // while the window has none.
     SDL_Surface* paint_surface();
+    // Takes what SDL and the display have delivered to the input; false when nothing came.
+    bool take_events(InputSink& input);
     // Hands the event's input to the console; the number of keys it gave.
     std::size_t handle(const SDL_Event& event, InputSink& input);
     void report_mouse(int x, int y, bool left_button, bool release, InputSink& input);
@@ -49,6 +52,8 @@ private:
 
     DisplayWatch display_watch_;  // first: it must outlive SDL's connection
     SDL_Window* window_ = nullptr;
+    DisplayConnection display_;
+    std::int64_t last_pump_ns_ = 0;  // when SDL last took in its events
     const Framebuffer* screen_ = nullptr;
     // What the window surface was painted for: its size, and the stretch onto it.
     SDL_Surface* surface_ = nullptr;
