@@ -153,16 +153,17 @@ SDL_Surface* WindowMachine::paint_surface() {
     const Size size{surface->w, surface->h};
     const int height = screen_ != nullptr ? screen_->height : 0;
     if (surface != surface_ || size != surface_size_ || height != stretch_.framebuffer_height()) {
-        surface_ = surface;
-        surface_size_ = size;
-        stretch_ = PictureStretch(height, picture_rect(size));
         SDL_FreeSurface(staging_);
         staging_ = nullptr;
+        surface_ = nullptr;
         if (surface->format->BytesPerPixel != 4) {
             staging_ = SDL_CreateRGBSurfaceWithFormat(0, size.width, size.height, 32,
                                                       SDL_PIXELFORMAT_RGB888);
-            if (staging_ == nullptr) return nullptr;
+            if (staging_ == nullptr) return nullptr;  // again at the next present
         }
+        surface_ = surface;
+        surface_size_ = size;
+        stretch_ = PictureStretch(height, picture_rect(size));
         const SDL_PixelFormat* format = (staging_ != nullptr ? staging_ : surface)->format;
         for (std::size_t i = 0; i < colours_.size(); ++i)
             colours_[i] = SDL_MapRGB(format, ega_palette[i].r, ega_palette[i].g, ega_palette[i].b);
