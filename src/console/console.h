@@ -125,8 +125,8 @@ private:
     void end_request(int exit_status) override;
     // Hands idle time to the machine until deadline_ns or input; ends the program if asked.
     void idle_until(std::int64_t deadline_ns);
-    // Until when a key poll idles: in a loop that only polls, 40 ms after a break, else until
-    // the clock's next second begins; not at all after a wait or a key.
+    // Until when a key poll that follows no wait idles: in a loop that only polls, 40 ms after
+    // a break, else until the clock's next second begins; not at all after a key.
     std::int64_t poll_idle_deadline_ns();
 
     void print_bytes(std::string_view text);

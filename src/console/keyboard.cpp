@@ -77,9 +77,9 @@ void Console::present_frame() {
 
 std::int64_t Console::poll_idle_deadline_ns() {
     const std::int64_t now_ns = machine_.monotonic_ns();
-    // Only a poll right after an empty one, with no wait between them, is in a loop that does
-    // nothing but poll (the menu's); the first poll of a screen takes what has arrived.
-    if (waited_since_poll_ || !last_poll_empty_) return now_ns;
+    // Only a poll right after an empty one is in a loop that does nothing but poll (the
+    // menu's); the first poll of a screen takes what has arrived.
+    if (!last_poll_empty_) return now_ns;
     if (break_flag_) return now_ns + break_poll_idle_ns;
     // Nothing on the screen of such a loop can change before the clock's next second: the
     // hundredths are cut, so this wakes at most 10 ms after it begins.
@@ -88,10 +88,11 @@ std::int64_t Console::poll_idle_deadline_ns() {
 }
 
 std::string Console::poll_key() {
-    // A key typed meanwhile is taken at once, and a key typed during the idle time ends it. A
-    // loop that waited since its last poll (the main cycle pauses) only takes what has
-    // arrived, so that it reads the clock when it would have.
-    if (keyboard_.empty()) idle_until(poll_idle_deadline_ns());
+    // A key typed meanwhile is taken at once, and a key typed during the idle time ends it.
+    // Right after a wait (the main cycle pauses) the machine has just delivered what arrived:
+    // the poll takes only that, without a call of its own, and the clock is read when it would
+    // have been.
+    if (keyboard_.empty() && !waited_since_poll_) idle_until(poll_idle_deadline_ns());
     waited_since_poll_ = false;
     last_poll_empty_ = keyboard_.empty();
     if (keyboard_.empty()) return {};
