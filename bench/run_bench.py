@@ -281,6 +281,7 @@ def main():
     program = os.path.join(build_dir, "stundenring")
     cadence = os.path.join(build_dir, "bench", "bench_cadence")
     began = time.monotonic()
+    load_before = os.getloadavg()[0]
 
     log("micro-benchmarks")
     micro = micro_figures(build_dir)
@@ -327,7 +328,9 @@ def main():
         + (" Reduced from 3 runs of 30 s to keep the suite short on this machine."
            if reduced else ""))
     notes = [
-        f"Measured {today} on {machine_line()}; the suite took {took / 60:.1f} min.",
+        f"Measured {today} on {machine_line()}; the suite took {took / 60:.1f} min, with a load "
+        f"average of {load_before:.1f} as it began and {os.getloadavg()[0]:.1f} as it ended "
+        "(a busy machine slows every program measured alike).",
         "Reproduce: `make bench` (sets up the peers with `scripts/setup-bench`, builds in "
         "Release in `build-bench/`, runs `bench/run_bench.py`, writes "
         "`build/bench/results.md`).",
