@@ -112,9 +112,10 @@ int wakes(int samples, std::int64_t sleep_ns) {
         ppoll(nullptr, 0, &timeout, nullptr);
     const double cpu_s = (cpu_ns() - began_cpu_ns) / 1e9;
     const double elapsed_s = (linux_system::monotonic_ns() - began_ns) / 1e9;
-    std::printf("{\"wakes\": %d, \"per_second\": %.3f, \"cpu_percent\": %.5f, "
-                "\"us_per_wake\": %.2f}\n",
-                samples, samples / elapsed_s, cpu_s / elapsed_s * 100, cpu_s * 1e6 / samples);
+    std::printf(
+        "{\"wakes\": %d, \"per_second\": %.3f, \"cpu_percent\": %.5f, "
+        "\"us_per_wake\": %.2f}\n",
+        samples, samples / elapsed_s, cpu_s / elapsed_s * 100, cpu_s * 1e6 / samples);
     return 0;
 }
 

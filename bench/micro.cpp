@@ -182,8 +182,8 @@ void window_pass_painted(benchmark::State& state) {
     int next = 0;
     for (auto _ : state) {
         for (const PixelRect& change : changes)
-            stretch.paint(*frames[next], stretch.window_area(change), colours,
-                          window_pixels.data(), 1280);
+            stretch.paint(*frames[next], stretch.window_area(change), colours, window_pixels.data(),
+                          1280);
         benchmark::DoNotOptimize(window_pixels.data());
         next ^= 1;
     }

@@ -76,7 +76,7 @@ TEST(MenuTest, SleepsUntilEachNewSecondShowsItOnTimeAndAnswersAKeyAtOnce) {
         program.run_for_ns(ms + 50 * ms);
         EXPECT_EQ(program.machine.text(70, 1, 8), second);
     }
-    // One wake a second, where a poll every 40 ms would have woken 75 times.
+    // One wake a second, and no more.
     EXPECT_LE(program.machine.wait_count() - waits_before, 4);
     program.machine.type_key_later(300 * ms, '1');
     program.run_for_ns(301 * ms);

@@ -149,19 +149,18 @@ TEST(WindowPictureTest, TheStretchIsSdlsNearestStretch) {
                                         << "x" << c.window.height);
         const Framebuffer screen = noise(c.framebuffer_height, 7);
         const Rect picture = picture_rect(c.window);
-        const Painting ours = painted_whole(screen, PictureStretch(screen.height, picture),
-                                            c.window);
+        const Painting ours =
+            painted_whole(screen, PictureStretch(screen.height, picture), c.window);
 
         SDL_Surface* source = SDL_CreateRGBSurfaceWithFormat(0, Framebuffer::width, screen.height,
                                                              32, SDL_PIXELFORMAT_RGB888);
-        SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, c.window.width, c.window.height,
-                                                             32, SDL_PIXELFORMAT_RGB888);
+        SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, c.window.width, c.window.height, 32,
+                                                             SDL_PIXELFORMAT_RGB888);
         ASSERT_TRUE(source != nullptr && target != nullptr);
         SDL_FillRect(target, nullptr, 0);
         for (int y = 0; y < screen.height; ++y) {
-            auto* line = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(
-                                                              source->pixels) +
-                                                          y * source->pitch);
+            auto* line = reinterpret_cast<std::uint32_t*>(
+                static_cast<std::uint8_t*>(source->pixels) + y * source->pitch);
             for (int x = 0; x < Framebuffer::width; ++x)
                 line[x] = grey_levels[screen.at(x, y)];
         }
@@ -188,18 +187,18 @@ TEST(WindowPictureTest, PaintedPartsJoinTheWhole) {
         PixelRect changed;
     };
     const Case cases[] = {
-        {350, {1280, 960}, {560, 0, 16, 14}},    // two digits of the header time
-        {350, {1280, 960}, {8, 98, 208, 14}},    // a city row
-        {350, {1000, 900}, {8, 98, 208, 14}},    // letterboxed, rows of unequal height
-        {350, {1919, 1080}, {633, 343, 7, 7}},   // the last pixels
-        {480, {1280, 1024}, {299, 0, 3, 480}},   // a thin column
-        {350, {320, 240}, {3, 5, 1, 1}},         // one pixel, smaller than a window pixel
+        {350, {1280, 960}, {560, 0, 16, 14}},   // two digits of the header time
+        {350, {1280, 960}, {8, 98, 208, 14}},   // a city row
+        {350, {1000, 900}, {8, 98, 208, 14}},   // letterboxed, rows of unequal height
+        {350, {1919, 1080}, {633, 343, 7, 7}},  // the last pixels
+        {480, {1280, 1024}, {299, 0, 3, 480}},  // a thin column
+        {350, {320, 240}, {3, 5, 1, 1}},        // one pixel, smaller than a window pixel
         {350, {1280, 960}, {0, 0, 640, 350}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.changed.width << "x" << c.changed.height << "+"
-                                        << c.changed.x << "+" << c.changed.y << " in "
-                                        << c.window.width << "x" << c.window.height);
+        SCOPED_TRACE(testing::Message()
+                     << c.changed.width << "x" << c.changed.height << "+" << c.changed.x << "+"
+                     << c.changed.y << " in " << c.window.width << "x" << c.window.height);
         const Framebuffer before = noise(c.framebuffer_height, 1);
         Framebuffer after = before;
         const Framebuffer other = noise(c.framebuffer_height, 2);
@@ -221,13 +220,13 @@ TEST(WindowPictureTest, PaintedPartsJoinTheWhole) {
             return shown >= first && shown < end;
         };
         for (const int x : {area.x - 1, area.x, area.x + area.width - 1, area.x + area.width})
-            EXPECT_EQ(shows_changed(x, picture.x, picture.width, 640, c.changed.x,
-                                    c.changed.right()),
-                      x >= area.x && x < area.x + area.width)
+            EXPECT_EQ(
+                shows_changed(x, picture.x, picture.width, 640, c.changed.x, c.changed.right()),
+                x >= area.x && x < area.x + area.width)
                 << "column " << x;
         for (const int y : {area.y - 1, area.y, area.y + area.height - 1, area.y + area.height})
-            EXPECT_EQ(shows_changed(y, picture.y, picture.height, c.framebuffer_height,
-                                    c.changed.y, c.changed.bottom()),
+            EXPECT_EQ(shows_changed(y, picture.y, picture.height, c.framebuffer_height, c.changed.y,
+                                    c.changed.bottom()),
                       y >= area.y && y < area.y + area.height)
                 << "row " << y;
     }

@@ -56,7 +56,7 @@ bool present_due(bool changed, std::int64_t now_ns, std::int64_t last_present_ns
 // The nearest-neighbour stretch of the framebuffer onto the picture rectangle of a window,
 // painted a part at a time. Each window pixel repeats the framebuffer pixel SDL's software
 // stretch would pick (16.16 fixed-point steps from half a step in), so the parts join without
-// a seam and the whole is what SDL's renderer drew.
+// a seam and the whole is the picture SDL's own nearest stretch makes.
 class PictureStretch {
 public:
     PictureStretch() = default;

@@ -183,7 +183,8 @@ void WindowMachine::present() {
     std::vector<SDL_Rect> areas;
     if (redraw_) {
         std::fill(pixels, pixels + static_cast<std::ptrdiff_t>(pitch) * surface->h, colours_[0]);
-        if (screen_ != nullptr) stretch_.paint(*screen_, stretch_.picture(), colours_, pixels, pitch);
+        if (screen_ != nullptr)
+            stretch_.paint(*screen_, stretch_.picture(), colours_, pixels, pitch);
         areas.push_back(SDL_Rect{0, 0, surface->w, surface->h});
     } else {
         for (const PixelRect& band : screen_->damage_since(shown_generation_)) {
@@ -235,7 +236,8 @@ void WindowMachine::wait(std::int64_t deadline_ns, InputSink& input) {
         take_events(input);
         return;
     }
-    const bool queued = display_.has_queued_events() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) ||
+    const bool queued = display_.has_queued_events() ||
+                        SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) ||
                         now_ns - last_pump_ns_ >= pump_interval_ns;
     if (queued && take_events(input)) return;
     // A deadline that has passed still looks whether the server sent something.

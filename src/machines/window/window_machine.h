@@ -19,8 +19,8 @@ union SDL_Event;
 namespace stundenring::window {
 
 // Opens the window; only one may exist at a time. Throws std::runtime_error when no display
-// answers or no renderer works. The close button, SIGTERM and SIGINT (which SDL turns into a
-// quit) end the program with status 0; the display going away ends it with
+// answers or the window has no surface to paint. The close button, SIGTERM and SIGINT (which SDL
+// turns into a quit) end the program with status 0; the display going away ends it with
 // display_lost_status.
 class WindowMachine final : public LinuxMachine {
 public:
