@@ -1,5 +1,7 @@
 // Screen and text output: modes, colours, opaque text cells, wrap, scroll, circles and lines.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,6 +13,22 @@ namespace stundenring {
 namespace {
 
 constexpr int last_column_x = Framebuffer::width - Framebuffer::cell_width;
+
+// A cell's row of eight pixels as one word, bytes in screen order, so that a row is made,
+// compared and written at once.
+static_assert(Framebuffer::cell_width == sizeof(std::uint64_t));
+// For each row of glyph bits, 0xFF in the bytes of the pixels the glyph covers.
+constexpr std::array<std::uint64_t, 256> glyph_masks = [] {
+    std::array<std::uint64_t, 256> masks{};
+    for (unsigned bits = 0; bits < masks.size(); ++bits) {
+        std::array<std::uint8_t, 8> pixels{};
+        for (unsigned x = 0; x < pixels.size(); ++x)
+            pixels[x] = bits & (0x80u >> x) ? 0xFF : 0x00;
+        masks[bits] = std::bit_cast<std::uint64_t>(pixels);
+    }
+    return masks;
+}();
+constexpr std::uint64_t every_byte = 0x0101010101010101ULL;
 
 }  // namespace
 
@@ -118,16 +136,18 @@ void Console::print_bytes(std::string_view text) {
 void Console::paint_cell(std::uint8_t byte, std::uint8_t foreground, std::uint8_t background) {
     const Font font(screen_.cell_height);
     const int top = (position_.row - 1) * screen_.cell_height;
+    const std::uint64_t glyph_colour = every_byte * foreground;
+    const std::uint64_t rest_colour = every_byte * background;
     bool changed = false;
     for (int y = 0; y < screen_.cell_height; ++y) {
-        std::uint8_t* pixel = screen_.row_pixels(top + y) + position_.x;
-        const std::uint8_t bits = font.row(byte, y);
-        for (int x = 0; x < Framebuffer::cell_width; ++x) {
-            const std::uint8_t colour = bits & (0x80u >> x) ? foreground : background;
-            if (pixel[x] != colour) {
-                pixel[x] = colour;
-                changed = true;
-            }
+        std::uint8_t* pixels = screen_.row_pixels(top + y) + position_.x;
+        const std::uint64_t mask = glyph_masks[font.row(byte, y)];
+        const std::uint64_t row = (glyph_colour & mask) | (rest_colour & ~mask);
+        std::uint64_t shown;
+        std::memcpy(&shown, pixels, sizeof shown);
+        if (shown != row) {
+            std::memcpy(pixels, &row, sizeof row);
+            changed = true;
         }
     }
     if (changed) mark_changed({position_.x, top, Framebuffer::cell_width, screen_.cell_height});
