@@ -21,10 +21,11 @@ static_assert(Framebuffer::cell_width == sizeof(std::uint64_t));
 constexpr std::array<std::uint64_t, 256> glyph_masks = [] {
     std::array<std::uint64_t, 256> masks{};
     for (unsigned bits = 0; bits < masks.size(); ++bits) {
-        std::array<std::uint8_t, 8> pixels{};
-        for (unsigned x = 0; x < pixels.size(); ++x)
-            pixels[x] = bits & (0x80u >> x) ? 0xFF : 0x00;
-        masks[bits] = std::bit_cast<std::uint64_t>(pixels);
+        for (unsigned x = 0; x < 8; ++x) {
+            // Pixel x is the word's byte x in memory.
+            const unsigned shift = 8 * (std::endian::native == std::endian::little ? x : 7 - x);
+            if (bits & (0x80u >> x)) masks[bits] |= std::uint64_t{0xFF} << shift;
+        }
     }
     return masks;
 }();
