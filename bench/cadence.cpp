@@ -98,6 +98,27 @@ int latency(int samples, std::int64_t sleep_ns) {
     return 0;
 }
 
+// The CPU of wake-ups alone: a process that does nothing but sleep `samples` times in ppoll,
+// as a machine sleeps between two passes. The floor under any program that wakes that often.
+int wakes(int samples, std::int64_t sleep_ns) {
+    const auto cpu_ns = [] {
+        timespec used{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+        return std::int64_t{used.tv_sec} * 1'000'000'000 + used.tv_nsec;
+    };
+    const std::int64_t began_ns = linux_system::monotonic_ns(), began_cpu_ns = cpu_ns();
+    const timespec timeout = to_timespec(sleep_ns);
+    for (int i = 0; i < samples; ++i)
+        ppoll(nullptr, 0, &timeout, nullptr);
+    const double cpu_s = (cpu_ns() - began_cpu_ns) / 1e9;
+    const double elapsed_s = (linux_system::monotonic_ns() - began_ns) / 1e9;
+    std::printf(
+        "{\"wakes\": %d, \"per_second\": %.3f, \"cpu_percent\": %.5f, "
+        "\"us_per_wake\": %.2f}\n",
+        samples, samples / elapsed_s, cpu_s / elapsed_s * 100, cpu_s * 1e6 / samples);
+    return 0;
+}
+
 // The live overview for `periods` pass periods, then a blank takes it to the menu.
 int live(int periods) {
     bench::RealTimerMachine machine(periods + 1);
@@ -171,7 +192,10 @@ int main(int argc, char** argv) {
         return latency(count > 0 ? count : 1000, sleep_us > 0 ? sleep_us * 1000 : 2'000'000);
     if (mode == "live") return live(count > 0 ? count : 130);
     if (mode == "own_time") return own_time();
+    if (mode == "wakes")
+        return wakes(count > 0 ? count : 180, sleep_us > 0 ? sleep_us * 1000 : 164'776'000);
     std::fprintf(stderr,
-                 "usage: bench_cadence latency [SAMPLES [SLEEP_US]] | live [PERIODS] | own_time\n");
+                 "usage: bench_cadence latency [SAMPLES [SLEEP_US]] | live [PERIODS] | own_time | "
+                 "wakes [SAMPLES [SLEEP_US]]\n");
     return 2;
 }

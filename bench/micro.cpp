@@ -2,6 +2,7 @@
 // work, the decimal formatting.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -69,16 +70,17 @@ void select_city_true_zones(benchmark::State& state) {
 }
 BENCHMARK(select_city_true_zones);
 
-// One turn of the menu loop on the virtual machine: the header time printed again, one key poll.
+// One turn of the menu loop on the virtual machine: the header time printed with its new
+// second, one key poll that idles until the next.
 void menu_loop_turn(benchmark::State& state) {
     testing::VirtualProgram run(testing::default_start, ScreenId::start_up);
     run.run_passes(1);
     run.machine.type_key(' ');
     run.run_for_ns(100'000'000);  // in the menu now
-    // Each poll idles 40 ms of virtual time: a step of 40 s is 1000 turns.
+    // Each poll idles until the clock's next second: a step of 1000 s is 1000 turns.
     constexpr int turns_per_step = 1000;
     for (auto _ : state)
-        run.run_for_ns(turns_per_step * 40'000'000LL);
+        run.run_for_ns(turns_per_step * 1'000'000'000LL);
     if (run.exit_status()) state.SkipWithError("the program ended");
     state.counters["us_per_turn"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * turns_per_step,
@@ -140,9 +142,9 @@ class NoInput final : public InputSink {
     void end_request(int) override {}
 };
 
-// The window machine shows a whole new 640x350 frame: the palette conversion into the texture,
-// then the stretch to 4:3 by SDL's software renderer. On SDL's offscreen driver, so that no X
-// server takes part; an upper bound of the conversion alone.
+// The window machine shows a whole new 640x350 frame, as after a mode switch: the palette
+// conversion and the stretch to 4:3 into its window surface. On SDL's offscreen driver, so
+// that no X server takes part.
 void window_whole_frame(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);  // SDL_VIDEODRIVER=x11 measures a real display
     std::unique_ptr<window::WindowMachine> machine;
@@ -164,6 +166,29 @@ void window_whole_frame(benchmark::State& state) {
     }
 }
 BENCHMARK(window_whole_frame)->Unit(benchmark::kMicrosecond);
+
+// What the window paints of one pass: the changed digits of the header time and one city row,
+// converted and stretched into a 1280x960 picture (sending them to the display not counted).
+void window_pass_painted(benchmark::State& state) {
+    TwoOverviews pictures = two_overviews();
+    const window::PictureStretch stretch(350, window::picture_rect({1280, 960}));
+    std::vector<std::uint32_t> window_pixels(1280 * 960);
+    std::array<std::uint32_t, 16> colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        colours[i] = static_cast<std::uint32_t>(i) * 0x111111u;
+    const int row_top = (pictures.changed_row - 1) * 14;
+    const PixelRect changes[] = {{8 * 75, 0, 16, 14}, {8, row_top, 8 * 26, 14}};
+    Framebuffer* frames[2] = {&pictures.after, &pictures.before};
+    int next = 0;
+    for (auto _ : state) {
+        for (const PixelRect& change : changes)
+            stretch.paint(*frames[next], stretch.window_area(change), colours, window_pixels.data(),
+                          1280);
+        benchmark::DoNotOptimize(window_pixels.data());
+        next ^= 1;
+    }
+}
+BENCHMARK(window_pass_painted)->Unit(benchmark::kMicrosecond);
 
 void format_decimal_hour(benchmark::State& state) {
     double hour = 0;

@@ -27,19 +27,19 @@ void RealTimerMachine::wait(std::int64_t deadline_ns, InputSink& input) {
         last_pause_deadline_ns_ = deadline_ns;
         ++pauses_seen_;
     }
-    // At the key poll after the last pause, so that the pause itself is not cut short.
-    if (!pause && pauses_before_blank_ > 0 && pauses_seen_ >= pauses_before_blank_ &&
-        !blank_sent_) {
-        blank_sent_ = true;
-        input.key(' ', 0x39);
-        waits_.push_back({deadline_ns, called_ns, monotonic_ns()});
-        return;
-    }
     const std::int64_t remaining_ns = std::max<std::int64_t>(deadline_ns - called_ns, 0);
     const timespec timeout{static_cast<time_t>(remaining_ns / 1'000'000'000),
                            static_cast<long>(remaining_ns % 1'000'000'000)};
     ppoll(nullptr, 0, &timeout, nullptr);
-    waits_.push_back({deadline_ns, called_ns, monotonic_ns()});
+    const std::int64_t returned_ns = monotonic_ns();
+    waits_.push_back({deadline_ns, called_ns, returned_ns});
+    // As the last pause ends, so that the pause itself is not cut short; the next key poll
+    // takes it.
+    if (pause && returned_ns >= deadline_ns && pauses_before_blank_ > 0 &&
+        pauses_seen_ >= pauses_before_blank_ && !blank_sent_) {
+        blank_sent_ = true;
+        input.key(' ', 0x39);
+    }
 }
 
 std::int64_t RealTimerMachine::monotonic_ns() {

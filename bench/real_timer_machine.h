@@ -20,8 +20,8 @@ struct WaitRecord {
 
 class RealTimerMachine final : public Machine {
 public:
-    // After this many pauses (waits until a tick boundary) the next key poll delivers a
-    // blank, which leaves the live overview for the menu; 0 never does.
+    // The last of this many pauses (waits until a tick boundary) ends with a blank typed,
+    // which the next key poll takes to leave the live overview for the menu; 0 never types.
     explicit RealTimerMachine(int pauses_before_blank = 0);
 
     bool show_mode(const Framebuffer& screen) override;

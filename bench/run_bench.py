@@ -128,6 +128,8 @@ def micro_table(micro):
          "µs"),
         ("window: a whole new 640×350 frame shown (palette conversion + 4:3 stretch, "
          "SDL offscreen)", us("window_whole_frame"), 1000, "µs"),
+        ("window: one pass's changes painted (header digits + one city row, 1280×960)",
+         us("window_pass_painted"), 50, "µs"),
         ("`format_decimal(hour, 0)`", us("format_decimal_hour"), 1, "µs"),
         ("`format_decimal(7.05, 2)`", us("format_decimal_fraction"), 1, "µs"),
         ("`number_to_text(14)`", us("number_to_text_whole"), 1, "µs"),
@@ -151,7 +153,7 @@ def growth_table(growth):
                   "heap in use (bytes)", "resident (kB)"], rows) + "\n\n" + note
 
 
-def cadence_table(live, own_time, latency):
+def cadence_table(live, own_time, latency, wakes):
     deviation, late = live["deviation"], live["pause_end_late"]
     mean_error = live["mean_error_percent"]
     in_range = (own_time["shortest_s"] - 0.002 <= own_time["length_s"] <=
@@ -162,8 +164,10 @@ def cadence_table(live, own_time, latency):
          f"{live['mean_ms']:.4f} ms ({mean_error:+.4f} %)",
          "met" if abs(mean_error) <= 0.1 else "**missed**"],
         ["\\|period − 3 ticks\\|, p50", "–", f"{deviation['p50_us']:.0f} µs", ""],
-        ["\\|period − 3 ticks\\|, p99", "< 1 ms", f"{deviation['p99_us']:.0f} µs",
-         "met" if deviation["p99_us"] < 1000 else "**missed**"],
+        ["\\|period − 3 ticks\\|, p99", "< 1 ms, or within the machine's own limit below",
+         f"{deviation['p99_us']:.0f} µs",
+         "met" if deviation["p99_us"] < 1000 or deviation["p99_us"] <= pd["p99_us"]
+         else "**missed**"],
         ["\\|period − 3 ticks\\|, max", "–", f"{deviation['max_us']:.0f} µs", ""],
         ["pause end after its deadline, p50 / p99 / max", "–",
          f"{late['p50_us']:.0f} / {late['p99_us']:.0f} / {late['max_us']:.0f} µs", ""],
@@ -180,7 +184,10 @@ def cadence_table(live, own_time, latency):
          f"{pd['p50_us']:.0f} / {pd['p99_us']:.0f} / {pd['max_us']:.0f} µs", ""],
         ["periods within 1 ms of 3 ticks", "–",
          f"{live['periods'] - live['periods_over_1ms']} of {live['periods']}", ""],
-    ]
+    ] + [[f"physical limit: CPU of the wake-ups alone, a process sleeping in `ppoll` "
+          f"{w['per_second']:.1f} times a second", "–",
+          f"{w['cpu_percent']:.4f} % of a core ({w['us_per_wake']:.0f} µs a wake)", ""]
+         for w in wakes]
     return table([f"Cadence on the real timer ({live['periods']} pass periods)", "Goal",
                   "Measured", ""], rows)
 
@@ -207,16 +214,16 @@ def resource_tables(results):
         return table(headers + ["Goal", ""], rows)
 
     terminal = [
-        ["CPU % of one core", "cpu_percent", 3, "overview ≤ 0.1, menu ≤ 0.5",
-         lambda: f"{verdict(med('terminal_overview', 'cpu_percent'), 0.1)}, "
-                 f"{verdict(med('terminal_menu', 'cpu_percent'), 0.5)}"],
+        ["CPU % of one core", "cpu_percent", 3, "overview ≤ 0.04, menu ≤ 0.03",
+         lambda: f"{verdict(med('terminal_overview', 'cpu_percent'), 0.04)}, "
+                 f"{verdict(med('terminal_menu', 'cpu_percent'), 0.03)}"],
         ["tmux server CPU %", "server_cpu_percent", 3, "–", lambda: ""],
         ["resident, peak (MB)", "rss_peak_mb", 2, "≤ 6",
          lambda: verdict(max(med("terminal_overview", "rss_peak_mb") or 0,
                              med("terminal_menu", "rss_peak_mb") or 0), 6)],
         ["resident, steady (MB)", "rss_steady_mb", 2, "–", lambda: ""],
-        ["bytes a second to the terminal", "bytes_per_s", 0, "overview ≤ 100",
-         lambda: verdict(med("terminal_overview", "bytes_per_s"), 100)],
+        ["bytes a second to the terminal", "bytes_per_s", 0, "overview ≤ 60",
+         lambda: verdict(med("terminal_overview", "bytes_per_s"), 60)],
         ["exec to first frame (ms)", "first_frame_ms", 1, "≤ 30",
          lambda: verdict(med("terminal_overview", "first_frame_ms"), 30)],
     ]
@@ -227,10 +234,11 @@ def resource_tables(results):
          "overview ÷ tty-clock 6/s"])
 
     window = [
-        ["CPU % of one core", "cpu_percent", 3, "overview ≤ 0.5, menu ≤ 0.5",
-         lambda: f"{verdict(med('window_overview', 'cpu_percent'), 0.5)}, "
-                 f"{verdict(med('window_menu', 'cpu_percent'), 0.5)}"],
-        ["X server (Xvfb) CPU %", "server_cpu_percent", 3, "–", lambda: ""],
+        ["CPU % of one core", "cpu_percent", 3, "overview ≤ 0.05, menu ≤ 0.05",
+         lambda: f"{verdict(med('window_overview', 'cpu_percent'), 0.05)}, "
+                 f"{verdict(med('window_menu', 'cpu_percent'), 0.05)}"],
+        ["X server (Xvfb) CPU %", "server_cpu_percent", 3, "overview ≤ 0.02",
+         lambda: verdict(med("window_overview", "server_cpu_percent"), 0.02)],
         ["resident, peak (MB)", "rss_peak_mb", 1, "≤ 40",
          lambda: verdict(max(med("window_overview", "rss_peak_mb") or 0,
                              med("window_menu", "rss_peak_mb") or 0), 40)],
@@ -273,6 +281,7 @@ def main():
     program = os.path.join(build_dir, "stundenring")
     cadence = os.path.join(build_dir, "bench", "bench_cadence")
     began = time.monotonic()
+    load_before = os.getloadavg()[0]
 
     log("micro-benchmarks")
     micro = micro_figures(build_dir)
@@ -285,8 +294,12 @@ def main():
     live = run_json([cadence, "live", str(arguments.periods)], timeout=600)
     latency = json.loads(latency_run.communicate(timeout=600)[0])
 
-    # The own-time run lasts 21 s and only sleeps: it runs beside the resource measurements.
+    # The own-time run lasts 21 s and only sleeps, as do the wake-ups alone (30 s each, six
+    # times and once a second): they run beside the resource measurements, under their load.
     own_time_run = subprocess.Popen([cadence, "own_time"], stdout=subprocess.PIPE, text=True)
+    wake_runs = [subprocess.Popen([cadence, "wakes", str(count), str(sleep_us)],
+                                  stdout=subprocess.PIPE, text=True)
+                 for count, sleep_us in ((182, 164776), (30, 1000000))]
     cores = os.cpu_count() or 1
     parallel = 8 if cores >= 8 else max(1, cores // 2)
     runs, seconds = arguments.runs, arguments.seconds
@@ -298,6 +311,7 @@ def main():
         f"{parallel} at a time")
     results = resources.run_suite(program, runs, arguments.warm_up, seconds, parallel, log=log)
     own_time = json.loads(own_time_run.communicate(timeout=600)[0])
+    wakes = [json.loads(run.communicate(timeout=600)[0]) for run in wake_runs]
     web = web_bench.web_figures(os.path.abspath(arguments.web_dir), seconds, log)
 
     terminal_table, window_table, errors = resource_tables(results)
@@ -314,12 +328,14 @@ def main():
         + (" Reduced from 3 runs of 30 s to keep the suite short on this machine."
            if reduced else ""))
     notes = [
-        f"Measured {today} on {machine_line()}; the suite took {took / 60:.1f} min.",
+        f"Measured {today} on {machine_line()}; the suite took {took / 60:.1f} min, with a load "
+        f"average of {load_before:.1f} as it began and {os.getloadavg()[0]:.1f} as it ended "
+        "(a busy machine slows every program measured alike).",
         "Reproduce: `make bench` (sets up the peers with `scripts/setup-bench`, builds in "
         "Release in `build-bench/`, runs `bench/run_bench.py`, writes "
         "`build/bench/results.md`).",
         "",
-        cadence_table(live, own_time, latency),
+        cadence_table(live, own_time, latency, wakes),
         "",
         "Cadence: the main cycle of the live overview on a machine with the real monotonic clock "
         "and the terminal machine's `ppoll` sleep, its screen kept only in memory. The sleeps "
@@ -355,8 +371,9 @@ def main():
         f.write(text)
     with open(os.path.splitext(arguments.out)[0] + ".json", "w") as f:
         json.dump({"date": today, "machine": machine_line(), "cadence": live,
-                   "own_time": own_time, "latency": latency, "micro": micro, "growth": growth,
-                   "resources": results, "web": web}, f, indent=1, default=str)
+                   "own_time": own_time, "latency": latency, "wakes": wakes, "micro": micro,
+                   "growth": growth, "resources": results, "web": web}, f, indent=1,
+                  default=str)
     log(f"written to {arguments.out}")
     return 0
 

@@ -99,8 +99,8 @@ void Console::fill_rect(int x, int y, int width, int height, std::uint8_t colour
     for (int row = std::max(0, y); row < std::min(screen_.height, y + height); ++row) {
         std::uint8_t* line = screen_.row_pixels(row);
         std::fill(line + std::max(0, x), line + std::min(Framebuffer::width, x + width), colour);
-        pixels_changed_ = true;
     }
+    mark_changed({x, y, width, height});
 }
 
 void Console::draw_bevel(int x, int y, int width, int height, int thickness) {
@@ -158,7 +158,7 @@ void Console::draw_icon(int icon, int x, int y) {
             const int sx = x + px, sy = y + py;
             if (sx >= 0 && sy >= 0 && sx < Framebuffer::width && sy < screen_.height) {
                 screen_.row_pixels(sy)[sx] = colour;
-                pixels_changed_ = true;
+                mark_changed({sx, sy, 1, 1});
             }
         }
     }
@@ -287,7 +287,7 @@ int Console::alert_box(int icon, std::string_view text, int default_button,
     for (int y = box.y; y < bottom; ++y, from += box.width) {
         std::copy(from, from + box.width, screen_.row_pixels(y) + box.x);
     }
-    pixels_changed_ = true;
+    mark_changed({box.x, box.y, box.width, bottom - box.y});
     publish_changes();
     wait_for_mouse_release();
     return *result;

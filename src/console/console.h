@@ -125,11 +125,17 @@ private:
     void end_request(int exit_status) override;
     // Hands idle time to the machine until deadline_ns or input; ends the program if asked.
     void idle_until(std::int64_t deadline_ns);
+    // Until when a key poll that follows no wait idles: in a loop that only polls, 40 ms after
+    // a break, else until the clock's next second begins; not at all after a key.
+    std::int64_t poll_idle_deadline_ns();
 
     void print_bytes(std::string_view text);
     void paint_cell(std::uint8_t byte, std::uint8_t foreground, std::uint8_t background);
-    // Moves the framebuffer's generation on if a pixel really changed since the last call, so
-    // a row reprinted with the same text costs the machines nothing.
+    // Notes pixels that really changed, for the next publish_changes().
+    void mark_changed(const PixelRect& area) { changed_ = changed_.united(area); }
+    // Publishes where pixels really changed since the last call as the framebuffer's next
+    // generation, so a row reprinted with the same text costs the machines nothing and a
+    // changed one costs them only its cells.
     void publish_changes();
     void advance_row();
     void scroll_up();
@@ -150,8 +156,9 @@ private:
     std::deque<Press> presses_;
     bool insert_toggle_ = false;
     std::uint64_t scroll_count_ = 0;
-    bool pixels_changed_ = false;
+    PixelRect changed_;               // what changed since the last publish_changes()
     bool waited_since_poll_ = false;  // a pause, a read or a frame since the last poll_key
+    bool last_poll_empty_ = false;    // the last poll_key found no key
     std::int64_t tick_origin_ns_;
 };
 

@@ -33,6 +33,21 @@ inline constexpr std::array<Rgb, 16> ega_palette = {{
     {255, 255, 255},
 }};
 
+// A rectangle of framebuffer pixels; it holds nothing when its width or height is 0.
+struct PixelRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    bool empty() const { return width <= 0 || height <= 0; }
+    int right() const { return x + width; }
+    int bottom() const { return y + height; }
+    // The smallest rectangle holding both.
+    PixelRect united(const PixelRect& other) const;
+    bool operator==(const PixelRect&) const = default;
+};
+
 struct Framebuffer {
     static constexpr int width = 640;
     static constexpr int columns = 80;
@@ -42,7 +57,8 @@ struct Framebuffer {
     int height = 400;
     int cell_height = 16;
     std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(width * 400, 0);
-    // Grows with every change, so a machine presents only when it moved.
+    // Grows with every change, so a machine presents only when it moved. Moved without
+    // publish() (as a test may), it tells of a change anywhere.
     std::uint64_t generation = 0;
 
     int rows() const { return height / cell_height; }
@@ -55,6 +71,22 @@ struct Framebuffer {
     // Resets to the blank screen of a mode: 640x480 in 8x16 cells, 640x350 in 8x14 cells,
     // text mode as 640x400 in 8x16 cells so it reads like the other two.
     void enter(VideoMode new_mode);
+
+    // Makes a change of the pixels inside `changed` the next generation.
+    void publish(const PixelRect& changed);
+    // Where the pixels changed after `since` (a generation a machine showed): bands of whole
+    // pixel rows, top to bottom and apart from each other, each only as wide as the changes in
+    // it. The whole screen when that is too long ago to tell; nothing when nothing changed.
+    std::vector<PixelRect> damage_since(std::uint64_t since) const;
+
+private:
+    struct Change {
+        std::uint64_t generation = 0;
+        PixelRect area;
+    };
+    // The last changes, each at index generation % size: more than a machine takes between
+    // two frames (a pass publishes two or three).
+    std::array<Change, 32> changes_{};
 };
 
 }  // namespace stundenring

@@ -1,4 +1,6 @@
 // The console's keyboard buffer and the key poll.
+#include <algorithm>
+
 #include "console/console.h"
 #include "console/scan_codes.h"
 
@@ -6,12 +8,9 @@ namespace stundenring {
 
 namespace {
 
-// The idle time a poll hands back in a loop that does nothing but poll (the menu's); input
-// wakes it at once. Longer than a display frame, so that the machine shows a change before it
-// sleeps, and long enough that such a loop wakes only 25 times a second: a wake costs a
-// terminal about 60 us and a window about 110 us of a core, nearly all of it the kernel's and
-// SDL's.
-constexpr std::int64_t poll_idle_ns = 40'000'000;
+// After a break, whose pauses the main cycle skips, a poll in a loop that does nothing but poll
+// idles this long, so the cycle still moves on at a steady pace of rows.
+constexpr std::int64_t break_poll_idle_ns = 40'000'000;
 // A blocking read sleeps this long at a time; input wakes it at once.
 constexpr std::int64_t key_wait_ns = 1'000'000'000;
 constexpr std::int64_t frame_ns = 1'000'000'000 / 60;
@@ -76,12 +75,26 @@ void Console::present_frame() {
     idle_until(machine_.monotonic_ns() + frame_ns);
 }
 
+std::int64_t Console::poll_idle_deadline_ns() {
+    const std::int64_t now_ns = machine_.monotonic_ns();
+    // Only a poll right after an empty one is in a loop that does nothing but poll (the
+    // menu's); the first poll of a screen takes what has arrived.
+    if (!last_poll_empty_) return now_ns;
+    if (break_flag_) return now_ns + break_poll_idle_ns;
+    // Nothing on the screen of such a loop can change before the clock's next second: the
+    // hundredths are cut, so this wakes at most 10 ms after it begins.
+    const int hundredths = std::clamp(machine_.local_time().time.hundredths, 0, 99);
+    return now_ns + (100 - hundredths) * 10'000'000LL;
+}
+
 std::string Console::poll_key() {
-    // A key typed meanwhile is taken at once. A loop that waited since its last poll (the main
-    // cycle pauses) only takes what has arrived, so that it reads the clock when it would have.
-    if (keyboard_.empty())
-        idle_until(machine_.monotonic_ns() + (waited_since_poll_ ? 0 : poll_idle_ns));
+    // A key typed meanwhile is taken at once, and a key typed during the idle time ends it.
+    // Right after a wait (the main cycle pauses) the machine has just delivered what arrived:
+    // the poll takes only that, without a call of its own, and the clock is read when it would
+    // have been.
+    if (keyboard_.empty() && !waited_since_poll_) idle_until(poll_idle_deadline_ns());
     waited_since_poll_ = false;
+    last_poll_empty_ = keyboard_.empty();
     if (keyboard_.empty()) return {};
     const Key key = keyboard_.front();
     keyboard_.pop_front();

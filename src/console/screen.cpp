@@ -1,5 +1,7 @@
 // Screen and text output: modes, colours, opaque text cells, wrap, scroll, circles and lines.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,6 +13,23 @@ namespace stundenring {
 namespace {
 
 constexpr int last_column_x = Framebuffer::width - Framebuffer::cell_width;
+
+// A cell's row of eight pixels as one word, bytes in screen order, so that a row is made,
+// compared and written at once.
+static_assert(Framebuffer::cell_width == sizeof(std::uint64_t));
+// For each row of glyph bits, 0xFF in the bytes of the pixels the glyph covers.
+constexpr std::array<std::uint64_t, 256> glyph_masks = [] {
+    std::array<std::uint64_t, 256> masks{};
+    for (unsigned bits = 0; bits < masks.size(); ++bits) {
+        for (unsigned x = 0; x < 8; ++x) {
+            // Pixel x is the word's byte x in memory.
+            const unsigned shift = 8 * (std::endian::native == std::endian::little ? x : 7 - x);
+            if (bits & (0x80u >> x)) masks[bits] |= std::uint64_t{0xFF} << shift;
+        }
+    }
+    return masks;
+}();
+constexpr std::uint64_t every_byte = 0x0101010101010101ULL;
 
 }  // namespace
 
@@ -30,6 +49,7 @@ void Console::set_screen_mode(int mode) {
             return;  // no other mode exists on this display
     }
     screen_.enter(video_mode);
+    changed_ = {};  // the new mode is a change of its own
     position_ = PrintPosition{};
     const bool shown = machine_.show_mode(screen_);
     if (video_mode == VideoMode::text_80x25) return;
@@ -39,9 +59,9 @@ void Console::set_screen_mode(int mode) {
 }
 
 void Console::publish_changes() {
-    if (!pixels_changed_) return;
-    pixels_changed_ = false;
-    ++screen_.generation;
+    if (changed_.empty()) return;
+    screen_.publish(changed_);
+    changed_ = {};
 }
 
 void Console::clear_screen() {
@@ -49,7 +69,7 @@ void Console::clear_screen() {
     if (std::find_if(pixels.begin(), pixels.end(), [](std::uint8_t p) { return p != 0; }) !=
         pixels.end()) {
         std::fill(pixels.begin(), pixels.end(), 0);
-        pixels_changed_ = true;
+        mark_changed({0, 0, Framebuffer::width, screen_.height});
     }
     publish_changes();
     position_ = PrintPosition{};
@@ -117,17 +137,21 @@ void Console::print_bytes(std::string_view text) {
 void Console::paint_cell(std::uint8_t byte, std::uint8_t foreground, std::uint8_t background) {
     const Font font(screen_.cell_height);
     const int top = (position_.row - 1) * screen_.cell_height;
+    const std::uint64_t glyph_colour = every_byte * foreground;
+    const std::uint64_t rest_colour = every_byte * background;
+    bool changed = false;
     for (int y = 0; y < screen_.cell_height; ++y) {
-        std::uint8_t* pixel = screen_.row_pixels(top + y) + position_.x;
-        const std::uint8_t bits = font.row(byte, y);
-        for (int x = 0; x < Framebuffer::cell_width; ++x) {
-            const std::uint8_t colour = bits & (0x80u >> x) ? foreground : background;
-            if (pixel[x] != colour) {
-                pixel[x] = colour;
-                pixels_changed_ = true;
-            }
+        std::uint8_t* pixels = screen_.row_pixels(top + y) + position_.x;
+        const std::uint64_t mask = glyph_masks[font.row(byte, y)];
+        const std::uint64_t row = (glyph_colour & mask) | (rest_colour & ~mask);
+        std::uint64_t shown;
+        std::memcpy(&shown, pixels, sizeof shown);
+        if (shown != row) {
+            std::memcpy(pixels, &row, sizeof row);
+            changed = true;
         }
     }
+    if (changed) mark_changed({position_.x, top, Framebuffer::cell_width, screen_.cell_height});
 }
 
 void Console::advance_row() {
@@ -145,7 +169,7 @@ void Console::scroll_up() {
     std::memmove(pixels.data(), pixels.data() + row_bytes, pixels.size() - row_bytes);
     std::fill(pixels.end() - static_cast<std::ptrdiff_t>(row_bytes), pixels.end(), background_);
     ++scroll_count_;
-    pixels_changed_ = true;
+    mark_changed({0, 0, Framebuffer::width, screen_.height});
 }
 
 void Console::plot(int x, int y) {
@@ -153,7 +177,7 @@ void Console::plot(int x, int y) {
     std::uint8_t& pixel = screen_.row_pixels(y)[x];
     if (pixel != foreground_) {
         pixel = foreground_;
-        pixels_changed_ = true;
+        mark_changed({x, y, 1, 1});
     }
 }
 

@@ -95,6 +95,41 @@ TEST_F(ClockTest, PollKeyReturnsTypedKeysOneByOneInOrder) {
     EXPECT_EQ(console.poll_key(), "");
 }
 
+TEST_F(ClockTest, APollAfterAnEmptyOneIdlesUntilTheClocksNextSecond) {
+    constexpr std::int64_t ms = 1'000'000;
+    struct Case {
+        const char* what;
+        int hundredths;
+        // Before the second poll: a key arrives, the console pauses, a break comes.
+        bool key, pause, break_request;
+        std::int64_t idle_ns;
+    };
+    const Case cases[] = {
+        {"at a second's start", 0, false, false, false, 1000 * ms},
+        {"30 hundredths in", 30, false, false, false, 700 * ms},
+        {"99 hundredths in", 99, false, false, false, 10 * ms},
+        {"a key waits", 30, true, false, false, 0},
+        {"a pause between", 30, false, true, false, 0},
+        {"after a break", 30, false, false, true, 40 * ms},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VirtualMachine machine;
+        Console console{machine};
+        machine.set_wall_clock({CalendarDate{3, 1, 2027}, TimeOfDay{9, 5, 3, c.hundredths}});
+        if (c.break_request) {
+            machine.request_break();
+            console.pause_ticks(1);  // takes the break, and is no pause after it
+        }
+        EXPECT_EQ(console.poll_key(), "");  // the first poll of a loop takes what has arrived
+        if (c.key) machine.type_key('x');
+        if (c.pause) console.pause_ticks(1);
+        const std::int64_t before = machine.now_ns();
+        console.poll_key();
+        EXPECT_EQ(machine.now_ns() - before, c.idle_ns);
+    }
+}
+
 TEST_F(ClockTest, AFullKeyboardBufferBeepsAndDropsTheKey) {
     for (int i = 0; i < 70; ++i)
         machine.type_key(static_cast<std::uint8_t>('a' + i % 26));

@@ -7,6 +7,11 @@
 #include "machines/virtual/virtual_machine.h"
 
 namespace stundenring {
+
+void PrintTo(const PixelRect& area, std::ostream* out) {
+    *out << area.width << "x" << area.height << "+" << area.x << "+" << area.y;
+}
+
 namespace {
 
 class ScreenTest : public ::testing::Test {
@@ -181,6 +186,46 @@ TEST(CoordinateTest, CutsTowardsZeroAndSaturates) {
 
 namespace stundenring {
 namespace {
+
+TEST_F(ScreenTest, TheFramebufferTellsWhereItChanged) {
+    using Bands = std::vector<PixelRect>;
+    const Framebuffer& screen = console.screen();
+    const PixelRect whole{0, 0, 640, 350};
+    const std::uint64_t drawn = screen.generation;
+    EXPECT_EQ(screen.damage_since(drawn), Bands{});
+    EXPECT_EQ(screen.damage_since(drawn - 1), Bands{whole});  // the mode switch
+
+    // The header time: only the two cells whose digits changed.
+    console.set_color(3);
+    console.print_at(70, 1, {"14:07:31"});
+    const std::uint64_t header = screen.generation;
+    console.print_at(70, 1, {"14:07:42"});
+    EXPECT_EQ(screen.damage_since(header), (Bands{{8 * 75, 0, 16, 14}}));
+    // A row further down is a band of its own; two changes in one row are one band.
+    console.print_at(2, 8, {"Berlin"});
+    console.print_at(20, 8, {"7"});
+    console.print_at(70, 1, {"14:07:43"});
+    EXPECT_EQ(screen.damage_since(header),
+              (Bands{{8 * 75, 0, 16, 14}, {8, 7 * 14, 8 * 20 - 8, 14}}));
+    // A line and a circle: their pixels' bounds; what scrolled: everything.
+    const std::uint64_t drawings = screen.generation;
+    console.draw_line(100, 200, 110, 220);
+    EXPECT_EQ(screen.damage_since(drawings), (Bands{{100, 200, 11, 21}}));
+    console.draw_circle(300, 300, 5);
+    EXPECT_EQ(screen.damage_since(drawings), (Bands{{100, 200, 11, 21}, {295, 295, 11, 11}}));
+    console.print_at(80, 25, {"x"}, LineEnd::yes);
+    EXPECT_EQ(screen.damage_since(screen.generation - 1), (Bands{whole}));
+
+    // Too far back to tell, or a generation moved by hand: everything.
+    const std::uint64_t far_back = screen.generation;
+    for (int i = 0; i < 40; ++i)
+        console.print_at(70, 1, {i % 2 == 0 ? "1" : "2"});
+    EXPECT_EQ(screen.damage_since(far_back), (Bands{whole}));
+    EXPECT_EQ(screen.damage_since(screen.generation - 2), (Bands{{8 * 69, 0, 8, 14}}));
+    Framebuffer copy = screen;
+    ++copy.generation;
+    EXPECT_EQ(copy.damage_since(screen.generation), (Bands{whole}));
+}
 
 TEST_F(ScreenTest, OnlyRealChangesMoveTheGeneration) {
     console.print_at(70, 1, {"14:07:31"});

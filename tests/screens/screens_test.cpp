@@ -59,6 +59,30 @@ TEST(MenuTest, SpaceOpensTheMenuWhoseClockKeepsTicking) {
     EXPECT_NE(program.machine.text(70, 1, 8), before);
 }
 
+TEST(MenuTest, SleepsUntilEachNewSecondShowsItOnTimeAndAnswersAKeyAtOnce) {
+    // The clock starts at 14:07:31.30.
+    VirtualProgram program(LocalDateTime{{24, 12, 1995}, TimeOfDay{14, 7, 31, 30}});
+    program.run_passes(3);
+    type(program, " ");
+    const auto until_next_second_ns = [&] {
+        return 1000 * ms - (program.elapsed_ns() + 300 * ms) % (1000 * ms);
+    };
+    program.run_for_ns(until_next_second_ns());  // at the start of a second
+    const int waits_before = program.machine.wait_count();
+    for (const char* second : {"14:07:33", "14:07:34", "14:07:35"}) {
+        SCOPED_TRACE(second);
+        program.run_for_ns(until_next_second_ns() - ms);
+        EXPECT_NE(program.machine.text(70, 1, 8), second);
+        program.run_for_ns(ms + 50 * ms);
+        EXPECT_EQ(program.machine.text(70, 1, 8), second);
+    }
+    // One wake a second, and no more.
+    EXPECT_LE(program.machine.wait_count() - waits_before, 4);
+    program.machine.type_key_later(300 * ms, '1');
+    program.run_for_ns(301 * ms);
+    EXPECT_EQ(hint(program), "Menue?=LEERTASTE");
+}
+
 TEST(MenuTest, OnlyTheDigitKeysAct) {
     VirtualProgram program;
     type(program, " ");

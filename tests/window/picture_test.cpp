@@ -1,7 +1,10 @@
 // The window's letterbox, its opening size and its decisions on presenting, as tables.
 #include "machines/window/picture.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace stundenring::window {
 namespace {
@@ -102,33 +105,131 @@ TEST(WindowPictureTest, PresentDue) {
     }
 }
 
-TEST(WindowPictureTest, OnlyPixelsThatReallyChangedCountAsNew) {
+// A framebuffer of noise in the mode of that height, so that every pixel tells where it came from.
+Framebuffer noise(int height, unsigned seed) {
     Framebuffer screen;
-    screen.enter(VideoMode::ega_640x350);
-    UploadedCopy copy;
-    EXPECT_TRUE(copy.may_differ(screen));
-    EXPECT_TRUE(copy.take(screen));  // the first picture
-    EXPECT_FALSE(copy.may_differ(screen));
-    EXPECT_FALSE(copy.take(screen));
+    screen.enter(height == 480 ? VideoMode::vga_640x480 : VideoMode::ega_640x350);
+    std::mt19937 random(seed);
+    for (std::uint8_t& pixel : screen.pixels)
+        pixel = static_cast<std::uint8_t>(random() % 16);
+    return screen;
+}
 
-    // A row printed again with the same text: the generation moves, the picture does not.
-    ++screen.generation;
-    EXPECT_TRUE(copy.may_differ(screen));
-    EXPECT_FALSE(copy.take(screen));
-    EXPECT_FALSE(copy.may_differ(screen));
+constexpr std::array<std::uint32_t, 16> grey_levels = [] {
+    std::array<std::uint32_t, 16> colours{};
+    for (std::uint32_t i = 0; i < 16; ++i)
+        colours[i] = i * 0x111111;
+    return colours;
+}();
 
-    screen.pixels[1000] = 3;
-    ++screen.generation;
-    EXPECT_TRUE(copy.take(screen));
-    EXPECT_FALSE(copy.take(screen));
+struct Painting {
+    Size size;
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t* data() { return pixels.data(); }
+};
 
-    copy.forget();  // a lost texture
-    EXPECT_TRUE(copy.may_differ(screen));
-    EXPECT_TRUE(copy.take(screen));
+Painting painted_whole(const Framebuffer& screen, const PictureStretch& stretch, Size window) {
+    Painting painting{window, std::vector<std::uint32_t>(
+                                  static_cast<std::size_t>(window.width) * window.height, 0)};
+    stretch.paint(screen, stretch.picture(), grey_levels, painting.data(), window.width);
+    return painting;
+}
 
-    screen.enter(VideoMode::vga_640x480);  // a new mode, however blank
-    EXPECT_TRUE(copy.may_differ(screen));
-    EXPECT_TRUE(copy.take(screen));
+TEST(WindowPictureTest, TheStretchIsSdlsNearestStretch) {
+    struct Case {
+        int framebuffer_height;
+        Size window;
+    };
+    const Case cases[] = {
+        {350, {1280, 960}}, {480, {1280, 960}}, {350, {1920, 1080}}, {480, {1280, 1024}},
+        {350, {641, 479}},  {350, {333, 250}},  {480, {3840, 2160}}, {350, {7, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.framebuffer_height << " rows in " << c.window.width
+                                        << "x" << c.window.height);
+        const Framebuffer screen = noise(c.framebuffer_height, 7);
+        const Rect picture = picture_rect(c.window);
+        const Painting ours =
+            painted_whole(screen, PictureStretch(screen.height, picture), c.window);
+
+        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormat(0, Framebuffer::width, screen.height,
+                                                             32, SDL_PIXELFORMAT_RGB888);
+        SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, c.window.width, c.window.height, 32,
+                                                             SDL_PIXELFORMAT_RGB888);
+        ASSERT_TRUE(source != nullptr && target != nullptr);
+        SDL_FillRect(target, nullptr, 0);
+        for (int y = 0; y < screen.height; ++y) {
+            auto* line = reinterpret_cast<std::uint32_t*>(
+                static_cast<std::uint8_t*>(source->pixels) + y * source->pitch);
+            for (int x = 0; x < Framebuffer::width; ++x)
+                line[x] = grey_levels[screen.at(x, y)];
+        }
+        SDL_Rect from{0, 0, Framebuffer::width, screen.height};
+        SDL_Rect to{picture.x, picture.y, picture.width, picture.height};
+        ASSERT_EQ(SDL_BlitScaled(source, &from, target, &to), 0) << SDL_GetError();
+        int differing = 0;
+        for (int y = 0; y < c.window.height; ++y) {
+            const auto* line = reinterpret_cast<const std::uint32_t*>(
+                static_cast<const std::uint8_t*>(target->pixels) + y * target->pitch);
+            for (int x = 0; x < c.window.width; ++x)
+                differing += (line[x] & 0xFFFFFF) != ours.pixels[y * c.window.width + x];
+        }
+        EXPECT_EQ(differing, 0);
+        SDL_FreeSurface(source);
+        SDL_FreeSurface(target);
+    }
+}
+
+TEST(WindowPictureTest, PaintedPartsJoinTheWhole) {
+    struct Case {
+        int framebuffer_height;
+        Size window;
+        PixelRect changed;
+    };
+    const Case cases[] = {
+        {350, {1280, 960}, {560, 0, 16, 14}},   // two digits of the header time
+        {350, {1280, 960}, {8, 98, 208, 14}},   // a city row
+        {350, {1000, 900}, {8, 98, 208, 14}},   // letterboxed, rows of unequal height
+        {350, {1919, 1080}, {633, 343, 7, 7}},  // the last pixels
+        {480, {1280, 1024}, {299, 0, 3, 480}},  // a thin column
+        {350, {320, 240}, {3, 5, 1, 1}},        // one pixel, smaller than a window pixel
+        {350, {1280, 960}, {0, 0, 640, 350}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.changed.width << "x" << c.changed.height << "+" << c.changed.x << "+"
+                     << c.changed.y << " in " << c.window.width << "x" << c.window.height);
+        const Framebuffer before = noise(c.framebuffer_height, 1);
+        Framebuffer after = before;
+        const Framebuffer other = noise(c.framebuffer_height, 2);
+        for (int y = c.changed.y; y < c.changed.bottom(); ++y)
+            for (int x = c.changed.x; x < c.changed.right(); ++x)
+                after.row_pixels(y)[x] = other.at(x, y);
+
+        const PictureStretch stretch(c.framebuffer_height, picture_rect(c.window));
+        Painting painting = painted_whole(before, stretch, c.window);
+        const Rect area = stretch.window_area(c.changed);
+        stretch.paint(after, area, grey_levels, painting.data(), c.window.width);
+        EXPECT_EQ(painting.pixels, painted_whole(after, stretch, c.window).pixels);
+        // The area is exactly the window lines that show changed framebuffer lines.
+        const Rect picture = stretch.picture();
+        const auto shows_changed = [](int line, int offset, int size, int source, int first,
+                                      int end) {
+            if (line < offset || line >= offset + size) return false;
+            const int shown = stretched_source(line - offset, source, size);
+            return shown >= first && shown < end;
+        };
+        for (const int x : {area.x - 1, area.x, area.x + area.width - 1, area.x + area.width})
+            EXPECT_EQ(
+                shows_changed(x, picture.x, picture.width, 640, c.changed.x, c.changed.right()),
+                x >= area.x && x < area.x + area.width)
+                << "column " << x;
+        for (const int y : {area.y - 1, area.y, area.y + area.height - 1, area.y + area.height})
+            EXPECT_EQ(shows_changed(y, picture.y, picture.height, c.framebuffer_height, c.changed.y,
+                                    c.changed.bottom()),
+                      y >= area.y && y < area.y + area.height)
+                << "row " << y;
+    }
 }
 
 }  // namespace

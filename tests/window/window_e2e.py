@@ -417,6 +417,46 @@ def case_close(program):
     program.expect_end(0, timeout=5)
 
 
+def case_bad_input(program):
+    """Exposes while the intro draws, then resizes, exposes and full-screen keys while the rows
+    of an own-time run are printed, leave no stale pixel: the whole picture ends as the virtual
+    machine's, letterboxed in black."""
+    deadline = time.monotonic() + 10
+    while not any(BROWN in row for row in framebuffer_from_shot(program.shot(), 480)):
+        expect(time.monotonic() < deadline, "no intro")
+        time.sleep(0.02)
+    def expose():
+        # Mapped again, the window is exposed whole; without a window manager it must be given
+        # the keyboard again.
+        program.display.run("xdotool", "windowunmap", program.window)
+        program.display.run("xdotool", "windowmap", program.window)
+        program.display.run("xdotool", "windowfocus", program.window)
+
+    for _ in range(3):
+        expose()
+    program.wait_for_screen("overview", TITLE_AND_RULES)
+    program.keys("space", "2")
+    program.type("05")
+    program.keys("Return")
+    program.type("07")
+    program.keys("Return")
+    # The run prints a row a pass, 3.6 s for all 22: everything below happens meanwhile.
+    for width, height in [(1000, 700), (1, 1), (1280, 1024), (640, 480), (1919, 1000)]:
+        program.display.run("xdotool", "windowsize", program.window, str(width), str(height))
+        program.keys("F11", "alt+Return", "F11")
+        expose()
+    program.display.run("xdotool", "windowsize", program.window, "1100", "900")
+    program.wait_for_screen("own_time_run_whole", WHOLE_SCREEN, timeout=10)
+    shot = program.shot()
+    _, top, _, picture_height = picture_rect(shot.width, shot.height)
+    expect((shot.width, shot.height) == (1100, 900), "the window is {}x{}".format(
+        shot.width, shot.height))
+    bars = list(range(top)) + list(range(top + picture_height, shot.height))
+    expect(all(p == 0 for y in bars for p in shot.row(y)), "the bars are not black")
+    program.close()
+    program.expect_end(0)
+
+
 def fake_lp(directory, script):
     """A PATH whose lp is this shell script."""
     os.makedirs(os.path.join(directory, "bin"), exist_ok=True)
@@ -568,7 +608,7 @@ CASES = {"screens": case_screens, "alt_digits": case_alt_digits,
          "keys_before_box": case_keys_before_box, "break": case_break, "farewell": case_farewell,
          "close": case_close, "close_while_printing": case_close_while_printing,
          "display_gone": case_display_gone, "window_forced": case_window_forced,
-         "look": case_look}
+         "bad_input": case_bad_input, "look": case_look}
 # Cases whose program is started with arguments.
 ARGUMENTS = {"window_forced": ["--window"]}
 # Cases whose lp is a script: one that never ends, one that fails after 2 s.

@@ -44,6 +44,8 @@ int main(int argc, char** argv) {
     program.machine.type_text("\b05\r07\r");  // the own-time run at 05:07
     program.run_for_ns(200 * ms);
     written = written && write_pgm(program.machine.screen(), directory + "/own_time_run.pgm");
+    program.run_for_ns(5000 * ms);  // every row of the run printed
+    written = written && write_pgm(program.machine.screen(), directory + "/own_time_run_whole.pgm");
 
     // The farewell box, and where its button is: "column row" of its first cell.
     VirtualProgram farewell;

@@ -56,6 +56,7 @@ bool VirtualMachine::show_mode(const Framebuffer& screen) {
 
 void VirtualMachine::wait(std::int64_t deadline_ns, InputSink& input) {
     std::unique_lock lock(mutex_);
+    ++waits_;
     const auto due = [&] { return !pending_.empty() && pending_.front().due_ns <= now_ns_; };
     while (true) {
         if (shutting_down_) throw Shutdown{};
@@ -155,6 +156,11 @@ bool VirtualMachine::set_date(const CalendarDate& date) {
 void VirtualMachine::beep() {
     std::lock_guard lock(mutex_);
     ++beeps_;
+}
+
+int VirtualMachine::wait_count() const {
+    std::lock_guard lock(mutex_);
+    return waits_;
 }
 
 int VirtualMachine::beep_count() const {

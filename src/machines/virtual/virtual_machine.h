@@ -60,6 +60,8 @@ public:
 
     std::int64_t now_ns() const;
     int beep_count() const;
+    // How many times the program has waited: how often a real machine would wake it.
+    int wait_count() const;
     bool pointer_visible() const { return pointer_visible_; }
     const std::vector<std::string>& printed_pages() const { return printed_pages_; }
     // Every date and time the program set, in order.
@@ -103,6 +105,7 @@ private:
     int utc_offset_seconds_ = 0;       // of the wall clock's local time
     std::deque<Input> pending_;
     int beeps_ = 0;
+    int waits_ = 0;
     bool graphics_modes_ = true;
     std::vector<LocalDateTime> clock_sets_;
     bool pointer_visible_ = false;

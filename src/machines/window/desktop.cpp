@@ -52,4 +52,17 @@ bool full_screen_possible(SDL_Window* window) {
     return found;
 }
 
+DisplayConnection::DisplayConnection(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+    display_ = info.info.x11.display;
+    file_descriptor_ = ConnectionNumber(info.info.x11.display);
+}
+
+bool DisplayConnection::has_queued_events() const {
+    // Only what is queued already: asking for more would read the connection.
+    return display_ != nullptr && XEventsQueued(static_cast<Display*>(display_), QueuedAlready) > 0;
+}
+
 }  // namespace stundenring::window

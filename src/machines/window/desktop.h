@@ -26,4 +26,23 @@ std::string video_drivers(const DisplayNames& names);
 // (Wayland) always can.
 bool full_screen_possible(SDL_Window* window);
 
+// The window's connection to its X server, for sleeping on it directly. Empty on other
+// systems, where SDL waits itself.
+class DisplayConnection {
+public:
+    DisplayConnection() = default;
+    explicit DisplayConnection(SDL_Window* window);
+
+    bool empty() const { return file_descriptor_ < 0; }
+    // Readable when the server has sent something.
+    int file_descriptor() const { return file_descriptor_; }
+    // Whether Xlib holds events it has read but SDL has not taken (SDL's calls that send
+    // requests flush them themselves, and a present's round trip may read events on the way).
+    bool has_queued_events() const;
+
+private:
+    void* display_ = nullptr;  // Xlib's Display, kept out of this header
+    int file_descriptor_ = -1;
+};
+
 }  // namespace stundenring::window

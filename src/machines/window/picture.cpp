@@ -2,7 +2,6 @@
 #include "machines/window/picture.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace stundenring::window {
 
@@ -43,15 +42,61 @@ bool present_due(bool changed, std::int64_t now_ns, std::int64_t last_present_ns
     return changed && (now_ns - last_present_ns >= frame_ns || deadline_ns - now_ns > frame_ns);
 }
 
-bool UploadedCopy::take(const Framebuffer& screen) {
-    const bool same = known_ && height_ == screen.height &&
-                      pixels_.size() == screen.pixels.size() &&
-                      std::memcmp(pixels_.data(), screen.pixels.data(), pixels_.size()) == 0;
-    known_ = true;
-    generation_ = screen.generation;
-    height_ = screen.height;
-    if (!same) pixels_ = screen.pixels;
-    return !same;
+int stretched_source(int index, int source, int target) {
+    const std::uint32_t step = (static_cast<std::uint32_t>(source) << 16) / target;
+    return static_cast<int>((step / 2 + step * static_cast<std::uint32_t>(index)) >> 16);
+}
+
+PictureStretch::PictureStretch(int framebuffer_height, const Rect& picture)
+    : picture_(picture), framebuffer_height_(framebuffer_height) {
+    for (int x = 0; x < picture.width; ++x)
+        source_column_.push_back(stretched_source(x, Framebuffer::width, picture.width));
+    for (int y = 0; y < picture.height; ++y)
+        source_row_.push_back(stretched_source(y, framebuffer_height, picture.height));
+}
+
+namespace {
+
+// The first of the picture's lines (columns or rows) showing a source line at or after `line`.
+int first_showing(const std::vector<int>& source_lines, int line) {
+    return static_cast<int>(std::lower_bound(source_lines.begin(), source_lines.end(), line) -
+                            source_lines.begin());
+}
+
+}  // namespace
+
+Rect PictureStretch::window_area(const PixelRect& area) const {
+    if (area.empty()) return {};
+    const int left = first_showing(source_column_, area.x);
+    const int right = first_showing(source_column_, area.right());
+    const int top = first_showing(source_row_, area.y);
+    const int bottom = first_showing(source_row_, area.bottom());
+    if (right <= left || bottom <= top) return {};
+    return {picture_.x + left, picture_.y + top, right - left, bottom - top};
+}
+
+void PictureStretch::paint(const Framebuffer& screen, const Rect& window_area,
+                           const std::array<std::uint32_t, 16>& colours, std::uint32_t* window,
+                           int pitch) const {
+    const int left = window_area.x - picture_.x, top = window_area.y - picture_.y;
+    const std::uint32_t* painted = nullptr;  // the last row painted, and what it shows
+    int painted_source = -1;
+    for (int y = top; y < top + window_area.height; ++y) {
+        std::uint32_t* line =
+            window + static_cast<std::ptrdiff_t>(picture_.y + y) * pitch + picture_.x + left;
+        const int source_y = source_row_[y];
+        if (source_y == painted_source) {
+            // A stretched row repeats the one above it.
+            std::copy(painted, painted + window_area.width, line);
+            continue;
+        }
+        const std::uint8_t* source = screen.row_pixels(source_y);
+        const int* columns = source_column_.data() + left;
+        for (int x = 0; x < window_area.width; ++x)
+            line[x] = colours[source[columns[x]] & 0x0F];
+        painted = line;
+        painted_source = source_y;
+    }
 }
 
 }  // namespace stundenring::window

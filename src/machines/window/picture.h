@@ -1,6 +1,7 @@
 // Where the picture sits in the window and when it is shown again: geometry and policy, pure.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -52,24 +53,35 @@ inline constexpr std::int64_t frame_ns = 1'000'000'000 / 60;
 bool present_due(bool changed, std::int64_t now_ns, std::int64_t last_present_ns,
                  std::int64_t deadline_ns);
 
-// The framebuffer as last uploaded. A row printed again with the same text moves the
-// generation but shows nothing new; comparing with this copy keeps it from costing a frame.
-class UploadedCopy {
+// The nearest-neighbour stretch of the framebuffer onto the picture rectangle of a window,
+// painted a part at a time. Each window pixel repeats the framebuffer pixel SDL's software
+// stretch would pick (16.16 fixed-point steps from half a step in), so the parts join without
+// a seam and the whole is the picture SDL's own nearest stretch makes.
+class PictureStretch {
 public:
-    // Cheap: true when the framebuffer changed since the last take() looked at it.
-    bool may_differ(const Framebuffer& screen) const {
-        return !known_ || generation_ != screen.generation || height_ != screen.height;
-    }
-    // True when the pixels differ from the copy, which then becomes them.
-    bool take(const Framebuffer& screen);
-    // The next take() reports a change, whatever the pixels (the texture was lost).
-    void forget() { known_ = false; }
+    PictureStretch() = default;
+    PictureStretch(int framebuffer_height, const Rect& picture);
+
+    int framebuffer_height() const { return framebuffer_height_; }
+    const Rect& picture() const { return picture_; }
+    // The window pixels that show the framebuffer pixels of `area`.
+    Rect window_area(const PixelRect& area) const;
+    // Paints the window pixels of `window_area` (inside the picture) from the framebuffer in
+    // `colours` (one 32-bit pixel a palette index); `window` is the window's top left pixel,
+    // `pitch` the pixels from one of its rows to the next.
+    void paint(const Framebuffer& screen, const Rect& window_area,
+               const std::array<std::uint32_t, 16>& colours, std::uint32_t* window,
+               int pitch) const;
 
 private:
-    bool known_ = false;
-    std::uint64_t generation_ = 0;
-    int height_ = 0;
-    std::vector<std::uint8_t> pixels_;
+    Rect picture_;
+    int framebuffer_height_ = 0;
+    // The framebuffer column and row each column and row of the picture shows.
+    std::vector<int> source_column_;
+    std::vector<int> source_row_;
 };
+
+// The framebuffer index a stretch from `source` to `target` pixels shows at `index`.
+int stretched_source(int index, int source, int target);
 
 }  // namespace stundenring::window

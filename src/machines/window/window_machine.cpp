@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "console/cp437.h"
 #include "machines/window/desktop.h"
@@ -20,20 +22,10 @@ namespace stundenring::window {
 
 namespace {
 
-// The palette as the texture's pixels (SDL_PIXELFORMAT_RGB888, the usual X11 window format, so
-// that presenting is a plain stretch without conversion).
-constexpr std::array<std::uint32_t, 16> texture_colours = [] {
-    std::array<std::uint32_t, 16> colours{};
-    for (std::size_t i = 0; i < colours.size(); ++i) {
-        const Rgb& c = ega_palette[i];
-        colours[i] = std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
-    }
-    return colours;
-}();
-static_assert(texture_colours.size() == ega_palette.size());
-
-// SDL takes whole milliseconds; far deadlines wake once in a while, which costs nothing.
-constexpr std::int64_t longest_wait_ms = 60'000;
+// Far deadlines wake once in a while, which costs nothing.
+constexpr std::int64_t longest_wait_ns = 60'000'000'000;
+// SDL turns a signal into a quit only when it pumps: at least this often.
+constexpr std::int64_t pump_interval_ns = 1'000'000'000;
 // While lp runs, SDL's events are taken in turns of this length, as SDL offers no descriptor
 // to sleep on beside lp's.
 constexpr std::int64_t printing_turn_ns = 10'000'000;
@@ -57,12 +49,10 @@ std::string named_video_drivers() {
 void set_hints(const std::string& video_drivers) {
     // A user's SDL_VIDEODRIVER still wins over this hint.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, video_drivers.c_str());
-    // The software renderer: about 0.3 % of a core at a frame a second, against 3-4 % through
-    // OpenGL on a machine without a graphics card.
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    // The window surface in memory, painted by the program itself and sent to the display a
+    // changed rectangle at a time; not through OpenGL, which costs 3-4 % of a core on a
+    // machine without a graphics card.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     // A clock may run all day: the desktop's screensaver keeps working, and the compositor
     // keeps compositing when it goes full screen.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -127,12 +117,8 @@ WindowMachine::WindowMachine() {
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr) throw fail("SDL_CreateWindow");
     display_watch_.watch(window_);
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer_ == nullptr) throw fail("SDL_CreateRenderer");
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                 picture_shape.width, picture_shape.height);
-    if (texture_ == nullptr) throw fail("SDL_CreateTexture");
-    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    if (SDL_GetWindowSurface(window_) == nullptr) throw fail("SDL_GetWindowSurface");
+    display_ = DisplayConnection(window_);
     SDL_ShowCursor(SDL_DISABLE);
     SDL_EnableScreenSaver();
     present();  // black until the first mode, not whatever the window held
@@ -144,63 +130,83 @@ WindowMachine::~WindowMachine() {
 
 void WindowMachine::release() {
     beeper_.close();
+    SDL_FreeSurface(staging_);
+    staging_ = nullptr;
     // On a lost connection SDL would wait for ever for the unmap event of its window; the
     // process is ending, and the server took the window with it.
     if (display_watch_.lost()) return;
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
-    texture_ = nullptr;
-    renderer_ = nullptr;
     window_ = nullptr;
     SDL_Quit();
 }
 
 bool WindowMachine::show_mode(const Framebuffer& screen) {
     screen_ = &screen;
-    uploaded_.forget();
     redraw_ = true;
     present();  // a new mode shows at once, as on the PC
     return true;
 }
 
-void WindowMachine::present() {
-    if (hidden_) return;
-    const bool new_pixels = screen_ != nullptr && uploaded_.take(*screen_);
-    if (!new_pixels && !redraw_) return;
-    if (new_pixels) upload();
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
-    SDL_RenderClear(renderer_);
-    Size output;
-    SDL_GetRendererOutputSize(renderer_, &output.width, &output.height);
-    const Rect picture = picture_rect(output);
-    if (screen_ != nullptr && picture.width > 0 && picture.height > 0) {
-        const SDL_Rect source{0, 0, Framebuffer::width, screen_->height};
-        const SDL_Rect target{picture.x, picture.y, picture.width, picture.height};
-        SDL_RenderCopy(renderer_, texture_, &source, &target);
+SDL_Surface* WindowMachine::paint_surface() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);  // a new one after a resize
+    if (surface == nullptr) return nullptr;
+    const Size size{surface->w, surface->h};
+    const int height = screen_ != nullptr ? screen_->height : 0;
+    if (surface != surface_ || size != surface_size_ || height != stretch_.framebuffer_height()) {
+        SDL_FreeSurface(staging_);
+        staging_ = nullptr;
+        surface_ = nullptr;
+        if (surface->format->BytesPerPixel != 4) {
+            staging_ = SDL_CreateRGBSurfaceWithFormat(0, size.width, size.height, 32,
+                                                      SDL_PIXELFORMAT_RGB888);
+            if (staging_ == nullptr) return nullptr;  // again at the next present
+        }
+        surface_ = surface;
+        surface_size_ = size;
+        stretch_ = PictureStretch(height, picture_rect(size));
+        const SDL_PixelFormat* format = (staging_ != nullptr ? staging_ : surface)->format;
+        for (std::size_t i = 0; i < colours_.size(); ++i)
+            colours_[i] = SDL_MapRGB(format, ega_palette[i].r, ega_palette[i].g, ega_palette[i].b);
+        redraw_ = true;
     }
-    SDL_RenderPresent(renderer_);
-    redraw_ = false;
-    last_present_ns_ = monotonic_ns();
+    return staging_ != nullptr ? staging_ : surface;
 }
 
-void WindowMachine::upload() {
-    const int height = std::min(screen_->height, picture_shape.height);
-    const SDL_Rect area{0, 0, Framebuffer::width, height};
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture_, &area, &pixels, &pitch) != 0) {
-        uploaded_.forget();  // try again at the next present
-        return;
+void WindowMachine::present() {
+    if (hidden_) return;
+    const bool changed = screen_ != nullptr && screen_->generation != shown_generation_;
+    if (!changed && !redraw_) return;
+    SDL_Surface* surface = paint_surface();
+    if (surface == nullptr || SDL_LockSurface(surface) != 0) return;  // again at the next wait
+    auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
+    const int pitch = surface->pitch / 4;
+    std::vector<SDL_Rect> areas;
+    if (redraw_) {
+        std::fill(pixels, pixels + static_cast<std::ptrdiff_t>(pitch) * surface->h, colours_[0]);
+        if (screen_ != nullptr)
+            stretch_.paint(*screen_, stretch_.picture(), colours_, pixels, pitch);
+        areas.push_back(SDL_Rect{0, 0, surface->w, surface->h});
+    } else {
+        for (const PixelRect& band : screen_->damage_since(shown_generation_)) {
+            const Rect area = stretch_.window_area(band);
+            if (area.width == 0) continue;
+            stretch_.paint(*screen_, area, colours_, pixels, pitch);
+            areas.push_back(SDL_Rect{area.x, area.y, area.width, area.height});
+        }
     }
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* source = screen_->row_pixels(y);
-        auto* target = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
-                                                        static_cast<std::ptrdiff_t>(y) * pitch);
-        for (int x = 0; x < Framebuffer::width; ++x)
-            target[x] = texture_colours[source[x] & 0x0F];
+    SDL_UnlockSurface(surface);
+    if (staging_ != nullptr) {
+        for (SDL_Rect& area : areas) {
+            SDL_Rect target = area;
+            SDL_BlitSurface(staging_, &area, surface_, &target);
+        }
     }
-    SDL_UnlockTexture(texture_);
+    if (!areas.empty()) {
+        SDL_UpdateWindowSurfaceRects(window_, areas.data(), static_cast<int>(areas.size()));
+    }
+    if (screen_ != nullptr) shown_generation_ = screen_->generation;
+    redraw_ = false;
+    last_present_ns_ = monotonic_ns();
 }
 
 void WindowMachine::wait(std::int64_t deadline_ns, InputSink& input) {
@@ -210,29 +216,52 @@ void WindowMachine::wait(std::int64_t deadline_ns, InputSink& input) {
         return;
     }
     std::int64_t now_ns = monotonic_ns();
-    const bool changed = redraw_ || (screen_ != nullptr && uploaded_.may_differ(*screen_));
+    const bool changed =
+        redraw_ || (screen_ != nullptr && screen_->generation != shown_generation_);
     if (present_due(changed, now_ns, last_present_ns_, deadline_ns)) {
         present();
         now_ns = monotonic_ns();
     }
 
-    SDL_Event event;
-    const std::int64_t remaining_ns = deadline_ns - now_ns;
-    bool arrived = false;
-    if (remaining_ns <= 0) {
-        arrived = SDL_PollEvent(&event) == 1;
-    } else {
+    // What has arrived is taken first. Then the sleep is on the display connection itself, and
+    // SDL pumps its events only when the server sent some: SDL's own wait pumps two or three
+    // times a wake, which was most of what an idle window cost. A signal ends the sleep too;
+    // one that came while the program worked is taken by the pump at least once a second.
+    if (display_.empty()) {
+        if (take_events(input)) return;
+        const std::int64_t remaining_ns = std::min(deadline_ns - now_ns, longest_wait_ns);
+        if (remaining_ns <= 0) return;
         // Rounded up: a wait that ended a little early would be asked for again at once.
-        const std::int64_t timeout_ms =
-            std::min((remaining_ns + 999'999) / 1'000'000, longest_wait_ms);
-        arrived = SDL_WaitEventTimeout(&event, static_cast<int>(timeout_ms)) == 1;
+        SDL_WaitEventTimeout(nullptr, static_cast<int>((remaining_ns + 999'999) / 1'000'000));
+        take_events(input);
+        return;
     }
-    if (!arrived) return;
+    const bool queued = display_.has_queued_events() ||
+                        SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) ||
+                        now_ns - last_pump_ns_ >= pump_interval_ns;
+    if (queued && take_events(input)) return;
+    // A deadline that has passed still looks whether the server sent something.
+    const std::int64_t remaining_ns =
+        std::clamp(deadline_ns - now_ns, std::int64_t{0}, longest_wait_ns);
+    pollfd display{display_.file_descriptor(), POLLIN, 0};
+    const timespec timeout{static_cast<time_t>(remaining_ns / 1'000'000'000),
+                           static_cast<long>(remaining_ns % 1'000'000'000)};
+    if (ppoll(&display, 1, &timeout, nullptr) != 0) take_events(input);
+}
+
+bool WindowMachine::take_events(InputSink& input) {
+    SDL_PumpEvents();
+    last_pump_ns_ = monotonic_ns();
     // No more keys than the console has room for: the rest wait in SDL's queue, in order.
     std::size_t room = input.key_room();
-    room -= std::min(room, handle(event, input));
-    for (int taken = 1; taken < events_per_wait && room > 0 && SDL_PollEvent(&event) == 1; ++taken)
+    SDL_Event event;
+    int taken = 0;
+    while (taken < events_per_wait && room > 0 &&
+           SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
         room -= std::min(room, handle(event, input));
+        ++taken;
+    }
+    return taken > 0;
 }
 
 void WindowMachine::wait_while_printing(std::span<pollfd> lp_descriptors, std::int64_t deadline_ns,
@@ -271,12 +300,6 @@ std::size_t WindowMachine::handle(const SDL_Event& event, InputSink& input) {
                 default:
                     break;
             }
-            break;
-        case SDL_RENDER_TARGETS_RESET:
-        case SDL_RENDER_DEVICE_RESET:
-            // The software renderer's texture lives in memory; upload it anew all the same.
-            uploaded_.forget();
-            redraw_ = true;
             break;
         case SDL_TEXTINPUT: {
             // The text of a key press comes right after it; text without one is never a

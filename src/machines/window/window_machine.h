@@ -1,25 +1,26 @@
 // The machine of a desktop window through SDL2: the framebuffer at 4:3, keys, mouse and beep.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "machines/linux/linux_machine.h"
 #include "machines/window/beeper.h"
+#include "machines/window/desktop.h"
 #include "machines/window/display_watch.h"
 #include "machines/window/picture.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
+struct SDL_Surface;
 union SDL_Event;
 
 namespace stundenring::window {
 
 // Opens the window; only one may exist at a time. Throws std::runtime_error when no display
-// answers or no renderer works. The close button, SIGTERM and SIGINT (which SDL turns into a
-// quit) end the program with status 0; the display going away ends it with
+// answers or the window has no surface to paint. The close button, SIGTERM and SIGINT (which SDL
+// turns into a quit) end the program with status 0; the display going away ends it with
 // display_lost_status.
 class WindowMachine final : public LinuxMachine {
 public:
@@ -37,8 +38,13 @@ private:
     void wait_while_printing(std::span<pollfd> lp_descriptors, std::int64_t deadline_ns,
                              InputSink& input) override;
     void release();
+    // Shows what changed since the last present, or everything after redraw_.
     void present();
-    void upload();
+    // The surface to paint on, matched to the window's size and the framebuffer's mode; null
+    // while the window has none.
+    SDL_Surface* paint_surface();
+    // Takes what SDL and the display have delivered to the input; false when nothing came.
+    bool take_events(InputSink& input);
     // Hands the event's input to the console; the number of keys it gave.
     std::size_t handle(const SDL_Event& event, InputSink& input);
     void report_mouse(int x, int y, bool left_button, bool release, InputSink& input);
@@ -46,12 +52,19 @@ private:
 
     DisplayWatch display_watch_;  // first: it must outlive SDL's connection
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
+    DisplayConnection display_;
+    std::int64_t last_pump_ns_ = 0;  // when SDL last took in its events
     const Framebuffer* screen_ = nullptr;
-    UploadedCopy uploaded_;
+    // What the window surface was painted for: its size, and the stretch onto it.
+    SDL_Surface* surface_ = nullptr;
+    Size surface_size_;
+    PictureStretch stretch_;
+    // Painted instead of the window surface when that is not 32 bits a pixel, then copied.
+    SDL_Surface* staging_ = nullptr;
+    std::array<std::uint32_t, 16> colours_{};  // the palette as the painted surface's pixels
+    std::uint64_t shown_generation_ = 0;
     std::int64_t last_present_ns_ = 0;
-    bool redraw_ = true;   // the window lost its picture (exposed, resized): present again
+    bool redraw_ = true;   // the window lost its picture (exposed, resized): paint it whole
     bool hidden_ = false;  // minimised: nothing to present until it comes back
     // The last key press, until the text input that comes with it.
     std::int32_t pressed_keycode_ = 0;
