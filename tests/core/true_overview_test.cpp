@@ -30,17 +30,6 @@ std::string city_row(const VirtualProgram& program, int index) {
     return program.machine.text(city.column, city.row, 28);
 }
 
-void type(VirtualProgram& program, std::string_view keys) {
-    program.machine.type_text(keys);
-    program.run_for_ns(200 * ms);
-}
-
-void type_line(VirtualProgram& program, std::string_view line) {
-    program.machine.type_text(line);
-    program.machine.type_key(13);
-    program.run_for_ns(ms);
-}
-
 TEST(TrueOverviewTest, EveryRowShowsItsPlacesTimeWithItsMarkerInTheStripeColour) {
     // 13:07 UTC on a machine in Berlin in winter.
     VirtualProgram program(at({23, 12, 2026}, 14, 7, 31, mez), ScreenId::start_up, zones());
@@ -82,7 +71,7 @@ TEST(TrueOverviewTest, MarkersCountFromTheDateTheHeaderShows) {
     EXPECT_EQ(program.machine.text(57, 1, 10), "23.12.2026");
     EXPECT_EQ(city_row(program, berlin), "Berlin..............  0.00+1");
     EXPECT_EQ(city_row(program, tokio), "Tokio...............  8.00+1");
-    type(program, " 1");
+    program.type(" 1");
     program.run_for_ns(tick_start_ns(3 * city_count));
     EXPECT_EQ(program.machine.text(57, 1, 10), "24.12.2026");
     EXPECT_EQ(city_row(program, berlin), "Berlin..............  0.00  ");
@@ -91,9 +80,9 @@ TEST(TrueOverviewTest, MarkersCountFromTheDateTheHeaderShows) {
 
 TEST(TrueOverviewTest, AnOwnTimeIsBerlinsTimeAndEveryPlaceShowsThatMoment) {
     VirtualProgram program(at({23, 12, 2026}, 14, 22, 9, mez), ScreenId::start_up, zones());
-    type(program, " 2");
-    type_line(program, "05");
-    type_line(program, "07");
+    program.type(" 2");
+    program.type_line("05");
+    program.type_line("07");
     EXPECT_EQ(program.machine.row_text(4), " Angenommene Ortszeit (MEZ): 05:07");
     EXPECT_EQ(program.machine.text(62, 23, 16), "BITTE WARTEN !!!");
     program.run_for_ns(tick_start_ns(3 * city_count));
@@ -115,9 +104,9 @@ TEST(TrueOverviewTest, AnOwnTimeThatIsNoTimeOfDayShowsAsWithFixedOffsets) {
     VirtualProgram program(at({23, 12, 2026}, 14, 22, 9, mez), ScreenId::start_up, zones());
     program.run_passes(city_count);
     EXPECT_EQ(city_row(program, 16), "Sydney..............  0.22+1");
-    type(program, " 2");
-    type_line(program, "5");
-    type_line(program, "30");
+    program.type(" 2");
+    program.type_line("5");
+    program.type_line("30");
     program.run_for_ns(tick_start_ns(3 * city_count));
     EXPECT_EQ(city_row(program, 5), "Berlin..............  5.0:  ");
     EXPECT_EQ(city_row(program, 16), "Sydney.............. 15.0:  ");
@@ -126,7 +115,7 @@ TEST(TrueOverviewTest, AnOwnTimeThatIsNoTimeOfDayShowsAsWithFixedOffsets) {
 
 TEST(TrueOverviewTest, ThePrintedPageShowsTheRowsWithTheirMarkers) {
     VirtualProgram program(at({23, 12, 2026}, 14, 7, 31, mez), ScreenId::start_up, zones());
-    type(program, " 4");
+    program.type(" 4");
     ASSERT_EQ(program.machine.printed_pages().size(), 1u);
     const std::string& page = program.machine.printed_pages()[0];
     EXPECT_NE(page.find(" STUNDENRING" + std::string(44, ' ') + "23.12.2026   14:07:"),
@@ -144,9 +133,9 @@ TEST(TrueOverviewTest, ThePrintedPageShowsTheRowsWithTheirMarkers) {
 
 TEST(TrueOverviewTest, TheRowsFollowAClockSetInMenuItemThree) {
     VirtualProgram program(at({23, 12, 2026}, 12, 0, 0, 0), ScreenId::start_up, zones());
-    type(program, " 3");
-    type_line(program, "");
-    type_line(program, "23:30:00");
+    program.type(" 3");
+    program.type_line("");
+    program.type_line("23:30:00");
     program.run_for_ns(tick_start_ns(3 * city_count));
     EXPECT_EQ(program.machine.text(70, 1, 5), "23:30");
     EXPECT_EQ(city_row(program, 5), "Berlin..............  0.30+1");

@@ -27,21 +27,10 @@ std::string hint(const VirtualProgram& program) {
     return program.machine.text(62, 23, 16);
 }
 
-void type(VirtualProgram& program, std::string_view keys) {
-    program.machine.type_text(keys);
-    program.run_for_ns(200 * ms);
-}
-
-void type_line(VirtualProgram& program, std::string_view line) {
-    program.machine.type_text(line);
-    program.machine.type_key(13);
-    program.run_for_ns(ms);
-}
-
 TEST(MenuTest, SpaceOpensTheMenuWhoseClockKeepsTicking) {
     VirtualProgram program(at(14, 7, 31));
     program.run_passes(3);
-    type(program, " ");
+    program.type(" ");
     EXPECT_EQ(hint(program), "Bitte ausw\x84hlen!");
     EXPECT_EQ(program.machine.row_text(6), " Auswahlmenue");
     EXPECT_EQ(program.machine.row_text(10),
@@ -63,7 +52,7 @@ TEST(MenuTest, SleepsUntilEachNewSecondShowsItOnTimeAndAnswersAKeyAtOnce) {
     // The clock starts at 14:07:31.30.
     VirtualProgram program(LocalDateTime{{24, 12, 1995}, TimeOfDay{14, 7, 31, 30}});
     program.run_passes(3);
-    type(program, " ");
+    program.type(" ");
     const auto until_next_second_ns = [&] {
         return 1000 * ms - (program.elapsed_ns() + 300 * ms) % (1000 * ms);
     };
@@ -85,13 +74,13 @@ TEST(MenuTest, SleepsUntilEachNewSecondShowsItOnTimeAndAnswersAKeyAtOnce) {
 
 TEST(MenuTest, OnlyTheDigitKeysAct) {
     VirtualProgram program;
-    type(program, " ");
-    type(program, "abc59 \r\x1B");
+    program.type(" ");
+    program.type("abc59 \r\x1B");
     program.machine.type_key(0, scan::f1);
     program.machine.type_key(0, scan::left);
     program.run_for_ns(100 * ms);
     EXPECT_EQ(hint(program), "Bitte ausw\x84hlen!");
-    type(program, "1");
+    program.type("1");
     EXPECT_EQ(hint(program), "Menue?=LEERTASTE");
     // The overview starts again from New York.
     EXPECT_NE(program.machine.row_text(7), "");
@@ -108,7 +97,7 @@ TEST(MenuTest, TypeAheadIsTakenByTheFirstPolls) {
 
 TEST(MenuTest, ItemFourPrintsTheOverviewAndTheMenuGoesOn) {
     VirtualProgram program(at(7, 5, 0));
-    type(program, " 4");
+    program.type(" 4");
     ASSERT_EQ(program.machine.printed_pages().size(), 1u);
     const std::string& page = program.machine.printed_pages()[0];
     EXPECT_NE(page.find(" STUNDENRING"), std::string::npos);
@@ -120,31 +109,31 @@ TEST(MenuTest, ItemFourPrintsTheOverviewAndTheMenuGoesOn) {
                         "Denver.............. 23.05\n"),
               std::string::npos);
     EXPECT_EQ(hint(program), "Bitte ausw\x84hlen!");
-    type(program, "1");
+    program.type("1");
     EXPECT_EQ(hint(program), "Menue?=LEERTASTE");
 }
 
 TEST(MenuTest, APrinterThatIsNotReadyIsReportedInABox) {
     VirtualProgram program;
     program.machine.fail_prints("lp: Error - No default destination.");
-    type(program, " 4");
+    program.type(" 4");
     bool shown = false;
     for (int row = 1; row <= 25; ++row) {
         shown = shown ||
                 program.machine.row_text(row).find("Drucker nicht bereit") != std::string::npos;
     }
     EXPECT_TRUE(shown);
-    type(program, "\r");
+    program.type("\r");
     EXPECT_EQ(program.machine.row_text(16),
               " 4 = Stundenring \x9A"
               "bersicht drucken");
-    type(program, "2");
+    program.type("2");
     EXPECT_EQ(hint(program), "******=*********");
 }
 
 TEST(MenuTest, ItemZeroSaysFarewellAndEndsInTextMode) {
     VirtualProgram program;
-    type(program, " 0");
+    program.type(" 0");
     bool farewell = false;
     for (int row = 1; row <= 25; ++row) {
         farewell = farewell || program.machine.row_text(row).find("STUNDENRING Version 1,01") !=
@@ -152,7 +141,7 @@ TEST(MenuTest, ItemZeroSaysFarewellAndEndsInTextMode) {
     }
     EXPECT_TRUE(farewell);
     EXPECT_FALSE(program.exit_status().has_value());
-    type(program, "\r");
+    program.type("\r");
     EXPECT_EQ(program.exit_status(), 0);
     EXPECT_EQ(program.machine.screen().mode, VideoMode::text_80x25);
     for (int row = 1; row <= 25; ++row)
@@ -161,11 +150,11 @@ TEST(MenuTest, ItemZeroSaysFarewellAndEndsInTextMode) {
 
 TEST(OwnTimeTest, RunShowsTheEnteredTimeFor129PassesThenTheLiveTime) {
     VirtualProgram program(at(14, 22, 9));
-    type(program, " 2");
+    program.type(" 2");
     EXPECT_EQ(program.machine.row_text(19), " Bitte neue Zeit eingeben STUNDE =");
     EXPECT_EQ(program.machine.foreground(2, 19, 34), 5);
-    type_line(program, "05");
-    type_line(program, "07");
+    program.type_line("05");
+    program.type_line("07");
     EXPECT_EQ(program.state().saved_clock.substr(0, 5), "14:22");
     EXPECT_EQ(program.state().entered_time, "05:07:" + program.state().saved_clock.substr(6));
     EXPECT_EQ(hint(program), "BITTE WARTEN !!!");
@@ -202,9 +191,9 @@ TEST(OwnTimeTest, ShortAndEmptyInputsAreTakenAsTyped) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.banner);
         VirtualProgram program(at(14, 22, 9));
-        type(program, " 2");
-        type_line(program, c.hour);
-        type_line(program, c.minute);
+        program.type(" 2");
+        program.type_line(c.hour);
+        program.type_line(c.minute);
         EXPECT_EQ(program.machine.text(30, 4, 5),
                   std::string(c.banner) + std::string(5 - std::strlen(c.banner), ' '));
         program.run_for_ns(tick_start_ns(3 * 7));
@@ -226,13 +215,13 @@ TEST(DateTimeTest, SetsDateThenTimeFromTheTypedLines) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << '"' << c.date << "\" \"" << c.time << '"');
         VirtualProgram program(at(9, 0, 0, {1, 3, 2027}));
-        type(program, " 3");
+        program.type(" 3");
         EXPECT_EQ(program.machine.row_text(14),
                   " Altes Systemdatum:  01.03.2027        NEUES DATUM >>>");
         EXPECT_EQ(program.machine.text(2, 15, 28), "Alte Systemuhrzeit: 09:00:00");
         EXPECT_EQ(program.machine.row_text(4), " \x8Endern von Systemdatum und -Uhrzeit des PC");
-        type_line(program, c.date);
-        type_line(program, c.time);
+        program.type_line(c.date);
+        program.type_line(c.time);
         LocalDateTime now = program.machine.local_time();
         now.time.second = 0;
         now.time.hundredths = 0;
@@ -269,7 +258,7 @@ TEST(LeavingTest, ClosingTheWindowEndsTheProgramFromAnyWait) {
     for (const char* keys : keys_to_reach) {
         SCOPED_TRACE(::testing::Message() << '"' << keys << '"');
         VirtualProgram program;
-        type(program, keys);
+        program.type(keys);
         EXPECT_FALSE(program.exit_status().has_value());
         program.machine.request_end(0);
         program.run_for_ns(10 * ms);

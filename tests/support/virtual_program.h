@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 #include "app/program.h"
@@ -35,6 +36,18 @@ public:
     // Until the end of pass `passes` (from 1) of a main cycle begun at the start.
     void run_passes(int passes) { run_until_tick(3 * static_cast<std::int64_t>(passes)); }
     std::int64_t elapsed_ns() const { return machine.now_ns() - start_ns_; }
+
+    // Types the keys and lets 200 ms pass, time enough for the screen to answer.
+    void type(std::string_view keys) {
+        machine.type_text(keys);
+        run_for_ns(200'000'000);
+    }
+    // Types the line and Return, and lets a millisecond pass.
+    void type_line(std::string_view line) {
+        machine.type_text(line);
+        machine.type_key(13);
+        run_for_ns(1'000'000);
+    }
 
     // Set once the body has returned or the program ended.
     std::optional<int> exit_status() const { return exit_status_; }
