@@ -8,6 +8,7 @@ namespace stundenring::terminal {
 
 bool ScreenImage::update(const Framebuffer& screen, const CellReader& reader) {
     if (is_current(screen)) return false;
+    const std::uint64_t shown_generation = generation_;
     generation_ = screen.generation;
     const auto read = [&](int column, int row) {
         cells_[static_cast<std::size_t>(row) * Framebuffer::columns + column] =
@@ -27,11 +28,12 @@ bool ScreenImage::update(const Framebuffer& screen, const CellReader& reader) {
     }
     const std::size_t band_bytes = static_cast<std::size_t>(Framebuffer::width) * cell_height_;
     bool changed = false;
-    for (int row = 0; row < rows_; ++row) {
+    const auto compare_row = [&](int row) {
         std::uint8_t* kept = pixels_.data() + static_cast<std::size_t>(row) * band_bytes;
         const std::uint8_t* now = screen.pixels.data() + static_cast<std::size_t>(row) * band_bytes;
-        // Most rows of a steady screen are untouched: one comparison clears them.
-        if (std::memcmp(kept, now, band_bytes) == 0) continue;
+        // A row the framebuffer's record names may still hold the same pictures: one
+        // comparison clears it.
+        if (std::memcmp(kept, now, band_bytes) == 0) return;
         for (int column = 0; column < Framebuffer::columns; ++column) {
             const std::size_t x = static_cast<std::size_t>(column) * Framebuffer::cell_width;
             for (int y = 0; y < cell_height_; ++y) {
@@ -44,6 +46,12 @@ bool ScreenImage::update(const Framebuffer& screen, const CellReader& reader) {
             }
         }
         std::memcpy(kept, now, band_bytes);
+    };
+    // Only the text rows the framebuffer says changed since the picture last read are compared.
+    for (const PixelRect& band : screen.damage_since(shown_generation)) {
+        const int last_row = std::min(rows_ - 1, (band.bottom() - 1) / cell_height_);
+        for (int row = std::max(0, band.y / cell_height_); row <= last_row; ++row)
+            compare_row(row);
     }
     return changed;
 }
