@@ -1,7 +1,17 @@
 // The lockstep harness of the flow tests.
 #include "support/virtual_program.h"
 
+#include <fstream>
+
 namespace stundenring::testing {
+
+bool write_pgm(const Framebuffer& screen, const std::string& path) {
+    std::ofstream out(path, std::ios::binary);
+    out << "P5\n" << Framebuffer::width << ' ' << screen.height << "\n255\n";
+    out.write(reinterpret_cast<const char*>(screen.pixels.data()),
+              static_cast<std::streamsize>(screen.pixels.size()));
+    return static_cast<bool>(out);
+}
 
 VirtualRun::VirtualRun(const LocalDateTime& start) {
     machine.set_wall_clock(start);

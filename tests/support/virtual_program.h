@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -15,6 +16,10 @@
 namespace stundenring::testing {
 
 inline const LocalDateTime default_start{CalendarDate{24, 12, 1995}, TimeOfDay{14, 7, 31, 0}};
+
+// The framebuffer's palette indices as a binary PGM, the form in which the reference programs
+// hand the virtual machine's screens to the end-to-end tests; false when it could not be written.
+bool write_pgm(const Framebuffer& screen, const std::string& path);
 
 class VirtualRun {
 public:

@@ -292,6 +292,16 @@ def overview_complete(tmux, columns=80, rows=25):
     return wait_for("all 22 city rows", ready, 30)
 
 
+def expect_overview(tmux, start, columns=80, rows=25, context=""):
+    """The overview once all its rows show, checked cell for cell; the grid is shown on failure."""
+    grid = overview_complete(tmux, columns, rows)
+    try:
+        check_overview(grid, start)
+    except Failure as failure:
+        raise Failure(f"{context}{failure}\n{show(grid)}")
+    return grid
+
+
 def wait_for_status(tmux):
     return int(wait_for("the program's exit status", lambda: tmux.file("status"), 15))
 
@@ -301,11 +311,7 @@ def wait_for_status(tmux):
 def case_overview(tmux, program):
     start = clock_away_from_minute_end()
     tmux.start_program(program, 80, 25)
-    grid = overview_complete(tmux)
-    try:
-        check_overview(grid, start)
-    except Failure as failure:
-        raise Failure(f"{failure}\n{show(grid)}")
+    expect_overview(tmux, start)
     expect(tmux.file("status") is None, "the program still runs")
 
 
@@ -359,11 +365,7 @@ def case_small_terminal(tmux, program):
     expect(tmux.file("status") is None, "the program still runs in 60x20")
 
     tmux.run("resize-window", "-t", "e2e", "-x", "80", "-y", "25")
-    grid = overview_complete(tmux)
-    try:
-        check_overview(grid, start)
-    except Failure as failure:
-        raise Failure(f"after the resize to 80x25: {failure}\n{show(grid)}")
+    expect_overview(tmux, start, context="after the resize to 80x25: ")
     os.kill(wait_for("the program's process", tmux.program_pid, 5), signal.SIGTERM)
     expect(wait_for_status(tmux) == 128 + signal.SIGTERM, "exit status after SIGTERM")
 
@@ -413,11 +415,7 @@ def case_terminal_80x24(tmux, program):
     """The usual size of xterm and SSH: the screens print on rows 1 to 23, so no note."""
     start = clock_away_from_minute_end()
     tmux.start_program(program, 80, 24)
-    grid = overview_complete(tmux, 80, 24)
-    try:
-        check_overview(grid, start)
-    except Failure as failure:
-        raise Failure(f"{failure}\n{show(grid)}")
+    expect_overview(tmux, start, 80, 24)
     whole = tmux.screen(80, 24)
     expect(all(NOTE not in text(whole, 1, row, 80) for row in range(1, 25)),
            f"a note at 80x24:\n{show(whole)}")
@@ -426,11 +424,7 @@ def case_terminal_80x24(tmux, program):
 def check_centred(tmux, columns, rows, start):
     """The overview in the middle of the terminal, the rest in the terminal's own colours."""
     left, top = (columns - 80) // 2, (rows - 25) // 2
-    grid = overview_complete(tmux, columns, rows)
-    try:
-        check_overview(grid, start)
-    except Failure as failure:
-        raise Failure(f"{failure}\n{show(grid)}")
+    expect_overview(tmux, start, columns, rows)
     whole = tmux.screen(columns, rows)
     for row in range(rows):
         # tmux leaves out the blanks that end a row, whatever their colours.
@@ -549,11 +543,7 @@ def case_terminal_forced(tmux, program):
         start = clock_away_from_minute_end()
         tmux.start_program(program, 80, 25, environment={"DISPLAY": display},
                            arguments=["--terminal"])
-        grid = overview_complete(tmux)
-        try:
-            check_overview(grid, start)
-        except Failure as failure:
-            raise Failure(f"{failure}\n{show(grid)}")
+        expect_overview(tmux, start)
         windows = subprocess.run(["xdotool", "search", "--name", "STUNDENRING"],
                                  env=dict(os.environ, DISPLAY=display), capture_output=True,
                                  text=True, timeout=20).stdout
@@ -580,11 +570,7 @@ def case_damaged_window_module(tmux, program):
         start = clock_away_from_minute_end()
         tmux.start_program(os.path.join(folder, os.path.basename(program)), 80, 25,
                            environment={"DISPLAY": display})
-        grid = overview_complete(tmux)
-        try:
-            check_overview(grid, start)
-        except Failure as failure:
-            raise Failure(f"{failure}\n{show(grid)}")
+        expect_overview(tmux, start)
         os.kill(wait_for("the program's process", tmux.program_pid, 5), signal.SIGTERM)
         expect(wait_for_status(tmux) == 128 + signal.SIGTERM, "exit status after SIGTERM")
         expect(tmux.file("stderr") == "", f"stderr: {tmux.file('stderr')!r}")

@@ -13,22 +13,14 @@
 
 namespace {
 
-using stundenring::Framebuffer;
 using stundenring::LocalDateTime;
 using stundenring::testing::VirtualProgram;
+using stundenring::testing::write_pgm;
 
 constexpr std::int64_t ms = 1'000'000;
 // Enough passes for the overview to have printed every one of its 22 city rows.
 constexpr int all_rows_passes = 23;
 constexpr std::int64_t all_rows_ns = all_rows_passes * 165 * ms;
-
-bool write_pgm(const Framebuffer& screen, const std::string& path) {
-    std::ofstream out(path, std::ios::binary);
-    out << "P5\n" << Framebuffer::width << ' ' << screen.height << "\n255\n";
-    out.write(reinterpret_cast<const char*>(screen.pixels.data()),
-              static_cast<std::streamsize>(screen.pixels.size()));
-    return static_cast<bool>(out);
-}
 
 }  // namespace
 

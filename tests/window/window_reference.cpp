@@ -11,18 +11,10 @@
 
 namespace {
 
-using stundenring::Framebuffer;
 using stundenring::testing::VirtualProgram;
+using stundenring::testing::write_pgm;
 
 constexpr std::int64_t ms = 1'000'000;
-
-bool write_pgm(const Framebuffer& screen, const std::string& path) {
-    std::ofstream out(path, std::ios::binary);
-    out << "P5\n" << Framebuffer::width << ' ' << screen.height << "\n255\n";
-    out.write(reinterpret_cast<const char*>(screen.pixels.data()),
-              static_cast<std::streamsize>(screen.pixels.size()));
-    return static_cast<bool>(out);
-}
 
 }  // namespace
 
