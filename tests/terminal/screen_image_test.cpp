@@ -15,26 +15,27 @@ TEST(ScreenImageTest, ReadsOnlyWhatChangedAndNothingForTheSameGeneration) {
     console.set_screen_mode(0x10);
     const CellReader reader;
     ScreenImage image;
-    EXPECT_TRUE(image.update(console.screen(), reader));
+    EXPECT_TRUE(image.update(console.screen(), reader).all());
     EXPECT_EQ(image.rows(), 25);
     EXPECT_EQ(image.cell_height(), 14);
-    EXPECT_FALSE(image.update(console.screen(), reader));
+    EXPECT_TRUE(image.update(console.screen(), reader).none());
 
     console.set_color(3);
     console.print_at(70, 1, {"12:34:56"});
+    console.print_at(1, 20, {"X"});
     EXPECT_FALSE(image.is_current(console.screen()));
-    EXPECT_TRUE(image.update(console.screen(), reader));
+    EXPECT_EQ(image.update(console.screen(), reader), ImageRows().set(0).set(19));
     EXPECT_TRUE(image.is_current(console.screen()));
     EXPECT_EQ(image.at(69, 0), (TerminalCell{U'1', 3, 0}));
     EXPECT_EQ(image.at(76, 0), (TerminalCell{U'6', 3, 0}));
 
     // The same text again moves the generation but changes no cell.
     console.print_at(70, 1, {"12:34:56"});
-    EXPECT_FALSE(image.update(console.screen(), reader));
+    EXPECT_TRUE(image.update(console.screen(), reader).none());
 
     // A new mode is read from scratch in its own geometry.
     console.set_screen_mode(0x12);
-    EXPECT_TRUE(image.update(console.screen(), reader));
+    EXPECT_TRUE(image.update(console.screen(), reader).all());
     EXPECT_EQ(image.rows(), 30);
     EXPECT_EQ(image.at(69, 0), (TerminalCell{U' ', 0, 0}));
 }
@@ -48,9 +49,9 @@ TEST(ScreenImageTest, ForgetReadsEveryCellAgain) {
     image.update(console.screen(), reader);
     Framebuffer copy = console.screen();
     copy.row_pixels(0)[0] = 15;  // a change the generation does not tell
-    EXPECT_FALSE(image.update(copy, reader));
+    EXPECT_TRUE(image.update(copy, reader).none());
     image.forget();
-    EXPECT_TRUE(image.update(copy, reader));
+    EXPECT_TRUE(image.update(copy, reader).all());
     EXPECT_NE(image.at(0, 0), (TerminalCell{U' ', 0, 0}));
 }
 

@@ -6,8 +6,9 @@
 
 namespace stundenring::terminal {
 
-bool ScreenImage::update(const Framebuffer& screen, const CellReader& reader) {
-    if (is_current(screen)) return false;
+ImageRows ScreenImage::update(const Framebuffer& screen, const CellReader& reader) {
+    ImageRows changed;
+    if (is_current(screen)) return changed;
     const std::uint64_t shown_generation = generation_;
     generation_ = screen.generation;
     const auto read = [&](int column, int row) {
@@ -24,10 +25,10 @@ bool ScreenImage::update(const Framebuffer& screen, const CellReader& reader) {
             for (int column = 0; column < Framebuffer::columns; ++column)
                 read(column, row);
         }
-        return true;
+        changed.set();
+        return changed;
     }
     const std::size_t band_bytes = static_cast<std::size_t>(Framebuffer::width) * cell_height_;
-    bool changed = false;
     const auto compare_row = [&](int row) {
         std::uint8_t* kept = pixels_.data() + static_cast<std::size_t>(row) * band_bytes;
         const std::uint8_t* now = screen.pixels.data() + static_cast<std::size_t>(row) * band_bytes;
@@ -40,7 +41,7 @@ bool ScreenImage::update(const Framebuffer& screen, const CellReader& reader) {
                 const std::size_t at = static_cast<std::size_t>(y) * Framebuffer::width + x;
                 if (std::memcmp(kept + at, now + at, Framebuffer::cell_width) != 0) {
                     read(column, row);
-                    changed = true;
+                    changed.set(static_cast<std::size_t>(row));
                     break;
                 }
             }

@@ -1,6 +1,7 @@
 // The terminal's picture of the framebuffer, kept between presents so only changes are sent.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -11,12 +12,16 @@
 
 namespace stundenring::terminal {
 
+// The rows, from 0, of a framebuffer's cells: 30 at most (640x480 in 8x16 cells).
+using ImageRows = std::bitset<32>;
+
 // Every cell of the framebuffer as the terminal shows it. Only cells whose pixels changed since
 // the last update are read again; an unchanged generation costs nothing.
 class ScreenImage {
 public:
-    // True when any cell's picture may have changed.
-    bool update(const Framebuffer& screen, const CellReader& reader);
+    // The rows in which a cell's picture may have changed: all of them when the image was read
+    // from scratch.
+    ImageRows update(const Framebuffer& screen, const CellReader& reader);
     // The next update reads every cell again (a new mode).
     void forget();
     // True when the last update saw this very picture.

@@ -392,15 +392,30 @@ void TerminalMachine::follow_resize() {
 void TerminalMachine::present() {
     last_present_ns_ = monotonic_ns();
     if (screen_ == nullptr || size_.rows == 0 || size_.columns == 0) return;
-    const bool changed = image_.update(*screen_, reader_);
-    if (!changed && !redraw_) return;
+    const ImageRows changed = image_.update(*screen_, reader_);
+    if (changed.none() && !redraw_) return;
     if (redraw_) {
         werase(stdscr);
         std::fill(shown_.begin(), shown_.end(), unknown_cell);
         redraw_ = false;
+        show_cells(0, size_.rows, 0, size_.columns);
+    } else {
+        // Only the rows the image found changed: the rest of the terminal cannot have.
+        const CellOffset origin = image_origin(size_, image_.rows());
+        const int end_column = std::min(size_.columns, origin.column + Framebuffer::columns);
+        for (int row = 0; row < image_.rows(); ++row) {
+            const int terminal_row = origin.row + row;
+            if (changed.test(static_cast<std::size_t>(row)) && terminal_row < size_.rows)
+                show_cells(terminal_row, terminal_row + 1, origin.column, end_column);
+        }
     }
-    for (int row = 0; row < size_.rows; ++row) {
-        for (int column = 0; column < size_.columns; ++column) {
+    const OutputGuard guard;
+    wrefresh(stdscr);
+}
+
+void TerminalMachine::show_cells(int first_row, int end_row, int first_column, int end_column) {
+    for (int row = first_row; row < end_row; ++row) {
+        for (int column = first_column; column < end_column; ++column) {
             const TerminalCell cell = terminal_cell(image_, size_, column, row);
             TerminalCell& shown = shown_[static_cast<std::size_t>(row) * size_.columns + column];
             if (cell == shown) continue;
@@ -408,8 +423,6 @@ void TerminalMachine::present() {
             shown = cell;
         }
     }
-    const OutputGuard guard;
-    wrefresh(stdscr);
 }
 
 void TerminalMachine::write_cell(int row, int column, const TerminalCell& cell) {

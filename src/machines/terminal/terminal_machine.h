@@ -64,6 +64,9 @@ private:
     void read_input(InputSink& input, bool settle_open);
     // Reads up to most_bytes of what waits in the terminal into the parser; how many it read.
     std::size_t read_waiting_bytes(std::size_t most_bytes);
+    // Writes the cells of rows [first_row, end_row) and columns [first_column, end_column) that
+    // differ from what curses holds.
+    void show_cells(int first_row, int end_row, int first_column, int end_column);
     void write_cell(int row, int column, const TerminalCell& cell);
     short pair_for(const CursesColours& colours);
 
