@@ -1,8 +1,9 @@
 // Reads typed clock times and dates field by field and writes them back as texts.
 #include "console/clock_text.h"
 
+#include <charconv>
 #include <cstddef>
-#include <cstdio>
+#include <string>
 
 namespace stundenring {
 
@@ -50,15 +51,16 @@ private:
     std::size_t position_ = 0;
 };
 
-std::string format_fields(const char* format, int a, int b, int c) {
-    // Room for three full ints and the separators, whatever the fields hold.
-    char buffer[48];
-    const int length = std::snprintf(buffer, sizeof buffer, format, a, b, c);
-    if (length < 0) {
-        return {};
-    }
-    const auto written = static_cast<std::size_t>(length);
-    return std::string(buffer, written < sizeof buffer ? written : sizeof buffer - 1);
+// value as printf's %0<width>d writes it: zeros after the sign up to width characters. Kept
+// free of printf, since the header's time is written with it every pass.
+void append_field(std::string& text, int value, int width) {
+    char digits[24];
+    const long long magnitude = value < 0 ? -static_cast<long long>(value) : value;
+    const char* const end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+    const auto length = static_cast<int>(end - digits) + (value < 0 ? 1 : 0);
+    if (value < 0) text += '-';
+    if (length < width) text.append(static_cast<std::size_t>(width - length), '0');
+    text.append(digits, static_cast<std::size_t>(end - digits));
 }
 
 }  // namespace
@@ -113,13 +115,27 @@ std::optional<CalendarDate> read_clock_date(std::string_view text) {
 }
 
 std::string time_text(const TimeOfDay& time) {
-    return format_fields("%02d:%02d:%02d", time.hour, time.minute, time.second);
+    std::string text;
+    append_field(text, time.hour, 2);
+    text += ':';
+    append_field(text, time.minute, 2);
+    text += ':';
+    append_field(text, time.second, 2);
+    return text;
 }
 
 std::string date_text(const CalendarDate& date) {
-    const bool four_digits = date.year >= 0 && date.year <= 9999;
-    return format_fields(four_digits ? "%02d.%02d.%04d" : "%02d.%02d.????", date.day, date.month,
-                         date.year);
+    std::string text;
+    append_field(text, date.day, 2);
+    text += '.';
+    append_field(text, date.month, 2);
+    text += '.';
+    if (date.year >= 0 && date.year <= 9999) {
+        append_field(text, date.year, 4);
+    } else {
+        text += "????";  // a year four digits cannot hold
+    }
+    return text;
 }
 
 bool is_leap_year(int year) {

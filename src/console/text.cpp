@@ -1,6 +1,7 @@
 // Byte-string operations and the number reader the program's texts are built on.
 #include "console/text.h"
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -19,6 +20,19 @@ constexpr std::size_t kept_digits = 800;
 constexpr long long exponent_cap = 1'000'000'000;
 // 0.d × 10^k is infinite above this k and zero below its negative for every digit string.
 constexpr long long decimal_limit = 400;
+
+// Integers of up to 15 digits and the powers of ten up to 10^22 are exact doubles.
+constexpr std::size_t exact_integer_digits = 15;
+constexpr long long max_exact_power = 22;
+constexpr std::array<double, max_exact_power + 1> exact_powers_of_ten = [] {
+    std::array<double, max_exact_power + 1> powers{};
+    double power = 1;
+    for (double& p : powers) {
+        p = power;
+        power *= 10;
+    }
+    return powers;
+}();
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
@@ -126,12 +140,22 @@ double read_decimal(std::string_view s, std::size_t i) {
     k += exponent;
 
     double magnitude = 0.0;
-    if (k > decimal_limit) {
+    const long long scale = k - static_cast<long long>(sig.size());
+    if (sig.size() <= exact_integer_digits && scale >= -max_exact_power &&
+        scale <= max_exact_power) {
+        // An exact integer times or over an exact power of ten: one correctly rounded operation,
+        // the same double strtod would give, without building its text.
+        double whole = 0;
+        for (const char digit : sig)
+            whole = whole * 10 + (digit - '0');
+        const double power =
+            exact_powers_of_ten[static_cast<std::size_t>(scale < 0 ? -scale : scale)];
+        magnitude = scale < 0 ? whole / power : whole * power;
+    } else if (k > decimal_limit) {
         magnitude = std::numeric_limits<double>::infinity();
     } else if (k >= -decimal_limit) {
         // Whole digits and an exponent, without a decimal point, read the same in every locale.
-        const std::string normalised =
-            sig + "e" + std::to_string(k - static_cast<long long>(sig.size()));
+        const std::string normalised = sig + "e" + std::to_string(scale);
         errno = 0;
         magnitude = std::strtod(normalised.c_str(), nullptr);
         if (errno == ERANGE && (magnitude == 0.0 || std::isinf(magnitude))) {

@@ -2,6 +2,7 @@
 #include "core/number_format.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -9,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 namespace stundenring {
 
@@ -34,31 +37,26 @@ int exact_digits(double magnitude) {
     return std::min(bound, exact_precision);
 }
 
+// 10^-n for n >= 1, as std::pow gives it: the usual counts from a table of correctly rounded
+// literals, which is what glibc's pow returns for them too.
+double negative_power_of_ten(int n) {
+    static constexpr std::array<double, 8> table = {1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8};
+    return static_cast<std::size_t>(n - 1) < table.size() ? table[n - 1] : std::pow(10.0, -n);
+}
+
 // A positive finite magnitude as 0.digits × 10^k, digits without leading or trailing zeros.
 struct Decimal {
     std::string digits;
     int k = 0;
 };
 
-Decimal round_to_significant(double magnitude) {
-    char buffer[exact_precision + 32];
-    // printf's %e prints the exact expansion; only its digits and exponent are read below, so
-    // the locale's decimal point does not matter.
-    const int length =
-        std::snprintf(buffer, sizeof buffer, "%.*e", exact_digits(magnitude), magnitude);
+// The digits and exponent of printf's or to_chars' "d.ddd…e±xx"; the locale's decimal point
+// does not matter, only digits and the exponent are read.
+Decimal read_scientific(const char* p, const char* end) {
     Decimal result;
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer) {
-        result.digits.assign(1, '0');
-        return result;
-    }
-    const char* const end = buffer + length;
-
-    // "d.ddd…e±xx": gather the digits, then read the exponent.
-    std::string exact;
-    const char* p = buffer;
     for (; p != end && *p != 'e'; ++p) {
         if (*p >= '0' && *p <= '9') {
-            exact.push_back(*p);
+            result.digits.push_back(*p);
         }
     }
     int exponent = 0;
@@ -70,26 +68,56 @@ Decimal round_to_significant(double magnitude) {
         std::from_chars(p, end, exponent);
     }
     result.k = exponent + 1;
+    return result;
+}
 
+// The exact decimal expansion, as printf's %e prints it.
+Decimal exact_expansion(double magnitude) {
+    char buffer[exact_precision + 32];
+    const int length =
+        std::snprintf(buffer, sizeof buffer, "%.*e", exact_digits(magnitude), magnitude);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer) {
+        return Decimal{"0", 1};
+    }
+    return read_scientific(buffer, buffer + length);
+}
+
+// Two digits more than are kept, correctly rounded, are as good as the exact expansion for
+// rounding half up, unless they read 49 or 50: then the exact digits might say otherwise.
+// This spares the long exact printing for all but about one number in fifty.
+Decimal expansion_for_rounding(double magnitude) {
+    char buffer[40];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
+                                            std::chars_format::scientific, significant_digits + 1);
+    if (error != std::errc()) {
+        return exact_expansion(magnitude);
+    }
+    Decimal near = read_scientific(buffer, end);
+    const std::string_view past = std::string_view(near.digits).substr(significant_digits, 2);
+    return past == "49" || past == "50" ? exact_expansion(magnitude) : near;
+}
+
+Decimal round_to_significant(double magnitude) {
+    Decimal result = expansion_for_rounding(magnitude);
+    std::string& digits = result.digits;
     // The digit after the last kept one decides alone; what follows it does not matter.
-    const bool round_up = exact.size() > significant_digits && exact[significant_digits] >= '5';
-    exact.resize(std::min(exact.size(), significant_digits));
+    const bool round_up = digits.size() > significant_digits && digits[significant_digits] >= '5';
+    digits.resize(std::min(digits.size(), significant_digits));
     if (round_up) {
-        std::size_t i = exact.size();
-        while (i > 0 && exact[i - 1] == '9') {
-            exact[--i] = '0';
+        std::size_t i = digits.size();
+        while (i > 0 && digits[i - 1] == '9') {
+            digits[--i] = '0';
         }
         if (i == 0) {
-            exact.assign(1, '1');  // assign, not "1": GCC 12 warns falsely on that
+            digits.assign(1, '1');  // assign, not "1": GCC 12 warns falsely on that
             ++result.k;
         } else {
-            ++exact[i - 1];
+            ++digits[i - 1];
         }
     }
-    while (exact.size() > 1 && exact.back() == '0') {
-        exact.pop_back();
+    while (digits.size() > 1 && digits.back() == '0') {
+        digits.pop_back();
     }
-    result.digits = exact;
     return result;
 }
 
@@ -146,7 +174,7 @@ std::string number_to_text(double value) {
 std::string format_decimal(double value, int digits) {
     // A negative count asks for no fraction digits, the same as zero.
     const int wanted = std::clamp(digits, 0, fraction_digit_cap);
-    const std::string s = number_to_text(value + std::pow(10.0, -(wanted + 1)));
+    const std::string s = number_to_text(value + negative_power_of_ten(wanted + 1));
 
     const std::size_t point = s.find('.');
     const std::size_t p = point == std::string::npos ? 0 : point + 1;

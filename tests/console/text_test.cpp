@@ -5,7 +5,9 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace stundenring {
@@ -162,6 +164,19 @@ TEST(Text, ToNumberReadsTheNumberAtTheStart) {
         EXPECT_EQ(text_to_number(c.s), c.expected);
         // Bytes after the number never change it.
         EXPECT_EQ(text_to_number(c.s + "Z"), c.expected);
+    }
+}
+
+TEST(Text, ToNumberOfShortNumbersIsWhatStrtodReads) {
+    // The common short forms skip strtod; a table of random digits, points and exponents at the
+    // edges of that shortcut (15 digits, powers up to 10^22) checks both agree.
+    std::mt19937_64 random(20261223);
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = std::to_string(random() % 1'000'000'000'000'000ULL);
+        text.insert(random() % (text.size() + 1), ".");
+        if (random() % 2) text += "E" + std::to_string(static_cast<int>(random() % 61) - 30);
+        SCOPED_TRACE(text);
+        EXPECT_EQ(text_to_number(text), std::strtod(text.c_str(), nullptr));
     }
 }
 

@@ -3,10 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace stundenring {
 namespace {
@@ -55,6 +61,71 @@ TEST(NumberFormat, NumberToText) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
         EXPECT_EQ(number_to_text(c.value), c.expected);
+    }
+}
+
+// 15 significant digits of the exact decimal expansion, half rounding up, as 0.digits x 10^k.
+std::pair<std::string, int> reference_digits(double magnitude) {
+    char buffer[1200];
+    std::snprintf(buffer, sizeof buffer, "%.780e", magnitude);
+    std::string digits;
+    const char* p = buffer;
+    for (; *p != 'e'; ++p) {
+        if (*p != '.') digits += *p;
+    }
+    int k = std::atoi(p + 1) + 1;
+    const bool up = digits[15] >= '5';
+    digits.resize(15);
+    for (std::size_t i = 15; up; --i) {
+        if (i == 0) {
+            digits.front() = '1';  // 999…9 carried over: every digit is 0 now
+            ++k;
+            break;
+        }
+        if (digits[i - 1] != '9') {
+            ++digits[i - 1];
+            break;
+        }
+        digits[i - 1] = '0';
+    }
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+    return {digits, k};
+}
+
+TEST(NumberFormat, NumberToTextRoundsTheExactExpansion) {
+    // Random doubles of every size, and numbers whose 16th and 17th digits read 49 or 50,
+    // where a shorter reading could round the wrong way.
+    std::mt19937_64 random(20261223);
+    std::vector<double> values;
+    for (int i = 0; i < 20000; ++i) {
+        values.push_back(std::bit_cast<double>(random() & 0x7fefffffffffffffULL));
+        values.push_back(static_cast<double>(random() % 100'000'000) / 1000);
+    }
+    for (const double base : {1.0000000000000049, 1.000000000000005, 100000000000000.5,
+                              123456789012345.49, 0.12345678901234550}) {
+        double value = base;
+        for (int i = 0; i < 8; ++i, value = std::nextafter(value, 2 * base))
+            values.push_back(value);
+    }
+    for (const double value : values) {
+        const auto [digits, k] = reference_digits(value);
+        const std::string text = number_to_text(value);
+        SCOPED_TRACE(text);
+        // The text's digits, without sign, point, leading zeros and exponent, are the reference's.
+        std::string shown;
+        for (const char c : text.substr(0, text.find('E'))) {
+            if (c >= '0' && c <= '9' && !(shown.empty() && c == '0')) shown += c;
+        }
+        while (shown.size() > 1 && shown.back() == '0')
+            shown.pop_back();
+        std::string expected = digits;
+        while (expected.size() > 1 && expected.back() == '0')
+            expected.pop_back();
+        EXPECT_EQ(shown, expected);
+        // And they stand where they belong: both texts read as the same number.
+        const std::string scaled = "0." + digits + "e" + std::to_string(k);
+        EXPECT_EQ(std::strtod(text.c_str(), nullptr), std::strtod(scaled.c_str(), nullptr));
     }
 }
 
