@@ -174,6 +174,16 @@ std::string number_to_text(double value) {
 std::string format_decimal(double value, int digits) {
     // A negative count asks for no fraction digits, the same as zero.
     const int wanted = std::clamp(digits, 0, fraction_digit_cap);
+    // A whole number of up to 12 digits converts as "n.0…01" when that fits 15 digits: the
+    // cut leaves n, the point and zeros. The hour of every city row takes this way.
+    if (value >= 0 && value < 1e12 && value == std::floor(value)) {
+        std::string text = std::to_string(static_cast<long long>(value));
+        if (text.size() + static_cast<std::size_t>(wanted) + 1 <= significant_digits) {
+            text += '.';
+            text.append(static_cast<std::size_t>(wanted), '0');
+            return text;
+        }
+    }
     const std::string s = number_to_text(value + negative_power_of_ten(wanted + 1));
 
     const std::size_t point = s.find('.');

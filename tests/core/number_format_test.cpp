@@ -147,6 +147,12 @@ TEST(NumberFormat, FormatDecimal) {
         {2.996, 2, "2.99"},
         {-3.14159, 2, "-3.14"},
         {1234.5, 1, "1234.5"},
+        // Whole numbers: while n, the point and the digits fit 15, zeros; past that the
+        // 15-digit text decides, and 123456789012.0001 has lost its point in it.
+        {999999999999, 2, "999999999999.00"},
+        {12345678901, 3, "12345678901.000"},
+        {123456789012, 3, "123"},
+        {1e12, 0, "1."},
         // A scientific text is cut like any other.
         {1e13, 2, "1.0E"},
         // Without a point the whole of s is the tail: 0.99 + 0.01 converts to "1",
