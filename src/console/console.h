@@ -1,6 +1,7 @@
 // The console layer: the program's only way to the screen, the keyboard, the timer and the clock.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
@@ -131,8 +132,9 @@ private:
 
     void print_bytes(std::string_view text);
     void paint_cell(std::uint8_t byte, std::uint8_t foreground, std::uint8_t background);
-    // Notes pixels that really changed, for the next publish_changes().
-    void mark_changed(const PixelRect& area) { changed_ = changed_.united(area); }
+    // Notes pixels that really changed, for the next publish_changes(); the cells they lie in
+    // no longer show a known glyph.
+    void mark_changed(const PixelRect& area);
     // Publishes where pixels really changed since the last call as the framebuffer's next
     // generation, so a row reprinted with the same text costs the machines nothing and a
     // changed one costs them only its cells.
@@ -156,7 +158,16 @@ private:
     std::deque<Press> presses_;
     bool insert_toggle_ = false;
     std::uint64_t scroll_count_ = 0;
-    PixelRect changed_;               // what changed since the last publish_changes()
+    PixelRect changed_;  // what changed since the last publish_changes()
+    // The glyph and colours each text cell was last painted with, while no other drawing has
+    // touched it since: a cell printed again the same way is left alone, pixels unread.
+    struct PaintedCell {
+        std::uint8_t byte = 0, foreground = 0, background = 0;
+        bool known = false;
+        bool operator==(const PaintedCell&) const = default;
+    };
+    static constexpr int most_text_rows = 30;  // 640x480 in 8x16 cells
+    std::array<PaintedCell, Framebuffer::columns * most_text_rows> painted_{};
     bool waited_since_poll_ = false;  // a pause, a read or a frame since the last poll_key
     bool last_poll_empty_ = false;    // the last poll_key found no key
     std::int64_t tick_origin_ns_;

@@ -50,6 +50,7 @@ void Console::set_screen_mode(int mode) {
     }
     screen_.enter(video_mode);
     changed_ = {};  // the new mode is a change of its own
+    painted_.fill(PaintedCell{});
     position_ = PrintPosition{};
     const bool shown = machine_.show_mode(screen_);
     if (video_mode == VideoMode::text_80x25) return;
@@ -134,7 +135,23 @@ void Console::print_bytes(std::string_view text) {
     }
 }
 
+void Console::mark_changed(const PixelRect& area) {
+    changed_ = changed_.united(area);
+    const int h = screen_.cell_height;
+    for (int row = area.y / h; row <= (area.bottom() - 1) / h; ++row) {
+        for (int column = area.x / Framebuffer::cell_width;
+             column <= (area.right() - 1) / Framebuffer::cell_width; ++column) {
+            painted_[static_cast<std::size_t>(row) * Framebuffer::columns + column].known = false;
+        }
+    }
+}
+
 void Console::paint_cell(std::uint8_t byte, std::uint8_t foreground, std::uint8_t background) {
+    PaintedCell& painted =
+        painted_[static_cast<std::size_t>(position_.row - 1) * Framebuffer::columns +
+                 position_.x / Framebuffer::cell_width];
+    const PaintedCell now{byte, foreground, background, true};
+    if (painted == now) return;
     const Font font(screen_.cell_height);
     const int top = (position_.row - 1) * screen_.cell_height;
     const std::uint64_t glyph_colour = every_byte * foreground;
@@ -152,6 +169,7 @@ void Console::paint_cell(std::uint8_t byte, std::uint8_t foreground, std::uint8_
         }
     }
     if (changed) mark_changed({position_.x, top, Framebuffer::cell_width, screen_.cell_height});
+    painted = now;
 }
 
 void Console::advance_row() {

@@ -227,6 +227,36 @@ TEST_F(ScreenTest, TheFramebufferTellsWhereItChanged) {
     EXPECT_EQ(copy.damage_since(screen.generation), (Bands{whole}));
 }
 
+TEST_F(ScreenTest, TextPrintedAgainShowsAfterAnyOtherDrawingOverIt) {
+    // Printing the same text twice leaves the cells alone the second time; every other way of
+    // drawing over them must make the next print paint them again.
+    struct Case {
+        const char* drawing;
+        void (*draw)(Console&);
+    };
+    const Case cases[] = {
+        {"a line", [](Console& c) { c.draw_line(32, 60, 40, 70); }},
+        {"a circle", [](Console& c) { c.draw_circle(36, 63, 3); }},
+        {"clearing", [](Console& c) { c.clear_screen(); }},
+        {"a scroll", [](Console& c) { c.print_at(1, 25, {"x"}, LineEnd::yes); }},
+        {"a mode switch", [](Console& c) { c.set_screen_mode(0x10); }},
+        {"the cursor",
+         [](Console& c) {
+             c.set_print_position({32, 5});
+             c.print_exchanged('A');
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.drawing);
+        console.set_color(14);
+        console.print_at(5, 5, {"A"});
+        c.draw(console);
+        console.set_color(14);
+        console.print_at(5, 5, {"A"});
+        EXPECT_EQ(machine.cell(5, 5), (Cell{'A', 14, 0, true}));
+    }
+}
+
 TEST_F(ScreenTest, OnlyRealChangesMoveTheGeneration) {
     console.print_at(70, 1, {"14:07:31"});
     const std::uint64_t before = console.screen().generation;
