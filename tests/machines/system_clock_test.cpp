@@ -68,6 +68,19 @@ TEST(SystemClockTest, ReadsTheLocalTimeWithHundredths) {
     EXPECT_TRUE(now.time.hundredths >= 0 && now.time.hundredths <= 99);
     const std::int64_t t0 = linux_system::monotonic_ns();
     EXPECT_GE(linux_system::monotonic_ns(), t0);
+
+    // Readings within one second are that second's reading, whatever was read before it.
+    for (int tries = 0; tries < 3; ++tries) {
+        const std::time_t second = real_seconds();
+        LocalDateTime first = linux_system::local_time();
+        LocalDateTime again = linux_system::local_time();
+        LocalDateTime zone = linux_system::local_time_at(second, 0);
+        if (real_seconds() != second) continue;  // a second began meanwhile: once more
+        first.time.hundredths = again.time.hundredths = 0;
+        EXPECT_EQ(first, zone);
+        EXPECT_EQ(again, zone);
+        break;
+    }
 }
 
 // Sets TZ for as long as it lives.

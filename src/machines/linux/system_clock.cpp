@@ -48,7 +48,19 @@ std::int64_t monotonic_ns() {
 LocalDateTime local_time() {
     timespec now{};
     if (clock_gettime(CLOCK_REALTIME, &now) != 0) return LocalDateTime{};
-    return local_time_at(now.tv_sec, now.tv_nsec);
+    // The clock is read several times a second, and the zone reads a second the same way each
+    // time: the last second's reading is kept, and only its hundredths are new.
+    thread_local std::int64_t kept_second = 0;
+    thread_local LocalDateTime kept{};
+    thread_local bool known = false;
+    if (!known || kept_second != now.tv_sec) {
+        kept = local_time_at(now.tv_sec, 0);
+        kept_second = now.tv_sec;
+        known = true;
+    }
+    LocalDateTime reading = kept;
+    reading.time.hundredths = static_cast<int>(now.tv_nsec / 10'000'000);
+    return reading;
 }
 
 LocalDateTime local_time_at(std::int64_t seconds, long nanoseconds) {
