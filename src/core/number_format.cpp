@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <version>
 
 namespace stundenring {
 
@@ -84,17 +85,20 @@ Decimal exact_expansion(double magnitude) {
 
 // Two digits more than are kept, correctly rounded, are as good as the exact expansion for
 // rounding half up, unless they read 49 or 50: then the exact digits might say otherwise.
-// This spares the long exact printing for all but about one number in fifty.
+// This spares the long exact printing for all but about one number in fifty, where the
+// standard library converts floating-point numbers itself (the browser build's does not).
 Decimal expansion_for_rounding(double magnitude) {
+#if __cpp_lib_to_chars >= 201611L
     char buffer[40];
     const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
                                             std::chars_format::scientific, significant_digits + 1);
-    if (error != std::errc()) {
-        return exact_expansion(magnitude);
+    if (error == std::errc()) {
+        Decimal near = read_scientific(buffer, end);
+        const std::string_view past = std::string_view(near.digits).substr(significant_digits, 2);
+        if (past != "49" && past != "50") return near;
     }
-    Decimal near = read_scientific(buffer, end);
-    const std::string_view past = std::string_view(near.digits).substr(significant_digits, 2);
-    return past == "49" || past == "50" ? exact_expansion(magnitude) : near;
+#endif
+    return exact_expansion(magnitude);
 }
 
 Decimal round_to_significant(double magnitude) {
