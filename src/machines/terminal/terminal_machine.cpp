@@ -292,6 +292,7 @@ TerminalMachine::TerminalMachine() {
     if (restore_fd < 0) restore_fd = STDOUT_FILENO;  // blocking, but better than nothing
     if (curses_out_ == nullptr || pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0)
         throw give_up("pipe2");
+    steady_sleep_.emplace({STDIN_FILENO, wake_pipe[0]});
     install_handlers();
     curses_ = newterm(nullptr, curses_out_, stdin);
     const char* term = std::getenv("TERM");
@@ -515,23 +516,34 @@ void TerminalMachine::present_if_due(std::int64_t deadline_ns) {
 
 int TerminalMachine::sleep_until(std::int64_t deadline_ns, pollfd& terminal,
                                  std::span<pollfd> also_watched) {
-    std::array<pollfd, 6> watched{};
-    assert(also_watched.size() + 2 <= watched.size());
-    watched[0] = terminal;
-    watched[1] = {wake_pipe[0], POLLIN, 0};
-    std::copy(also_watched.begin(), also_watched.end(), watched.begin() + 2);
-    const std::int64_t remaining_ns = std::max<std::int64_t>(deadline_ns - monotonic_ns(), 0);
-    const timespec timeout{static_cast<time_t>(remaining_ns / 1'000'000'000),
-                           static_cast<long>(remaining_ns % 1'000'000'000)};
-    const int ready = ppoll(watched.data(), 2 + also_watched.size(), &timeout, nullptr);
-    if (ready > 0 && (watched[1].revents & POLLIN)) {
+    int ready = 0;
+    bool woken = false;  // by a signal handler's byte in the wake-up pipe
+    if (also_watched.empty() && terminal.events == POLLIN) {
+        // The sleep between passes, on keys and wake-ups alone.
+        std::array<short, 2> events{};
+        ready = steady_sleep_->sleep_until(deadline_ns, events);
+        terminal.revents = events[0];
+        woken = events[1] & POLLIN;
+    } else {
+        std::array<pollfd, 6> watched{};
+        assert(also_watched.size() + 2 <= watched.size());
+        watched[0] = terminal;
+        watched[1] = {wake_pipe[0], POLLIN, 0};
+        std::copy(also_watched.begin(), also_watched.end(), watched.begin() + 2);
+        const std::int64_t remaining_ns = std::max<std::int64_t>(deadline_ns - monotonic_ns(), 0);
+        const timespec timeout{static_cast<time_t>(remaining_ns / 1'000'000'000),
+                               static_cast<long>(remaining_ns % 1'000'000'000)};
+        ready = ppoll(watched.data(), 2 + also_watched.size(), &timeout, nullptr);
+        terminal.revents = watched[0].revents;
+        woken = watched[1].revents & POLLIN;
+        for (std::size_t i = 0; i < also_watched.size(); ++i)
+            also_watched[i].revents = watched[2 + i].revents;
+    }
+    if (ready > 0 && woken) {
         char drained[64];
         while (read(wake_pipe[0], drained, sizeof drained) > 0) {
         }
     }
-    terminal.revents = watched[0].revents;
-    for (std::size_t i = 0; i < also_watched.size(); ++i)
-        also_watched[i].revents = watched[2 + i].revents;
     // Empty only if it watched for input: a poll for lp alone leaves keys in the terminal.
     last_empty_poll_ns_ = ready == 0 && (terminal.events & POLLIN) ? monotonic_ns() : 0;
     return ready;

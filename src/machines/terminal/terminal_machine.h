@@ -7,12 +7,14 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/cell_reader.h"
+#include "machines/linux/descriptor_sleep.h"
 #include "machines/linux/linux_machine.h"
 #include "machines/terminal/cell_picture.h"
 #include "machines/terminal/input_parser.h"
@@ -76,6 +78,7 @@ private:
     CellReader reader_;
     ScreenImage image_;
     InputParser parser_;
+    std::optional<linux_system::DescriptorSleep> steady_sleep_;  // the terminal and wake-ups
     TerminalSize size_;
     std::vector<TerminalCell> shown_;  // what curses holds, terminal row by row
     bool redraw_ = true;

@@ -119,6 +119,7 @@ WindowMachine::WindowMachine() {
     display_watch_.watch(window_);
     if (SDL_GetWindowSurface(window_) == nullptr) throw fail("SDL_GetWindowSurface");
     display_ = DisplayConnection(window_);
+    if (!display_.empty()) display_sleep_.emplace({display_.file_descriptor()});
     SDL_ShowCursor(SDL_DISABLE);
     SDL_EnableScreenSaver();
     present();  // black until the first mode, not whatever the window held
@@ -243,10 +244,8 @@ void WindowMachine::wait(std::int64_t deadline_ns, InputSink& input) {
     // A deadline that has passed still looks whether the server sent something.
     const std::int64_t remaining_ns =
         std::clamp(deadline_ns - now_ns, std::int64_t{0}, longest_wait_ns);
-    pollfd display{display_.file_descriptor(), POLLIN, 0};
-    const timespec timeout{static_cast<time_t>(remaining_ns / 1'000'000'000),
-                           static_cast<long>(remaining_ns % 1'000'000'000)};
-    if (ppoll(&display, 1, &timeout, nullptr) != 0) take_events(input);
+    std::array<short, 1> events{};
+    if (display_sleep_->sleep_until(now_ns + remaining_ns, events) != 0) take_events(input);
 }
 
 bool WindowMachine::take_events(InputSink& input) {

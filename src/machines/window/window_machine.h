@@ -3,9 +3,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "machines/linux/descriptor_sleep.h"
 #include "machines/linux/linux_machine.h"
 #include "machines/window/beeper.h"
 #include "machines/window/desktop.h"
@@ -53,6 +55,7 @@ private:
     DisplayWatch display_watch_;  // first: it must outlive SDL's connection
     SDL_Window* window_ = nullptr;
     DisplayConnection display_;
+    std::optional<linux_system::DescriptorSleep> display_sleep_;  // on display_
     std::int64_t last_pump_ns_ = 0;  // when SDL last took in its events
     const Framebuffer* screen_ = nullptr;
     // What the window surface was painted for: its size, and the stretch onto it.

@@ -1,0 +1,75 @@
+// Sleeping on a machine's descriptors with epoll_pwait2, or with ppoll where that is missing.
+#include "machines/linux/descriptor_sleep.h"
+
+#include <poll.h>
+#include <sys/epoll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <ctime>
+
+#include "machines/linux/system_clock.h"
+
+namespace stundenring::linux_system {
+
+namespace {
+
+timespec time_left(std::int64_t deadline_ns) {
+    const std::int64_t remaining_ns = std::max<std::int64_t>(deadline_ns - monotonic_ns(), 0);
+    return timespec{static_cast<time_t>(remaining_ns / 1'000'000'000),
+                    static_cast<long>(remaining_ns % 1'000'000'000)};
+}
+
+// epoll's event bits are poll's.
+static_assert(EPOLLIN == POLLIN && EPOLLHUP == POLLHUP && EPOLLERR == POLLERR);
+
+}  // namespace
+
+DescriptorSleep::DescriptorSleep(std::initializer_list<int> descriptors)
+    : descriptors_(descriptors), epoll_(epoll_create1(EPOLL_CLOEXEC)) {
+    for (std::size_t i = 0; epoll_ >= 0 && i < descriptors_.size(); ++i) {
+        epoll_event wanted{};
+        wanted.events = EPOLLIN;
+        wanted.data.u64 = i;
+        if (epoll_ctl(epoll_, EPOLL_CTL_ADD, descriptors_[i], &wanted) != 0) {
+            close(epoll_);  // a descriptor epoll does not take, such as a regular file
+            epoll_ = -1;
+        }
+    }
+}
+
+DescriptorSleep::~DescriptorSleep() {
+    if (epoll_ >= 0) close(epoll_);
+}
+
+int DescriptorSleep::sleep_until(std::int64_t deadline_ns, std::span<short> events) {
+    assert(events.size() == descriptors_.size());
+    std::fill(events.begin(), events.end(), short{0});
+    if (epoll_ < 0) return poll_until(deadline_ns, events);
+    epoll_event ready[4];
+    const timespec timeout = time_left(deadline_ns);
+    const int count = epoll_pwait2(epoll_, ready, std::size(ready), &timeout, nullptr);
+    if (count < 0 && errno == ENOSYS) {  // a kernel before 5.11
+        close(epoll_);
+        epoll_ = -1;
+        return poll_until(deadline_ns, events);
+    }
+    for (int i = 0; i < count; ++i)
+        events[ready[i].data.u64] = static_cast<short>(ready[i].events);
+    return count;
+}
+
+int DescriptorSleep::poll_until(std::int64_t deadline_ns, std::span<short> events) {
+    std::vector<pollfd> watched;
+    for (const int descriptor : descriptors_)
+        watched.push_back(pollfd{descriptor, POLLIN, 0});
+    const timespec timeout = time_left(deadline_ns);
+    const int count = ppoll(watched.data(), watched.size(), &timeout, nullptr);
+    for (std::size_t i = 0; i < watched.size(); ++i)
+        events[i] = watched[i].revents;
+    return count;
+}
+
+}  // namespace stundenring::linux_system
