@@ -501,6 +501,17 @@ def case_display_gone(program):
     program.expect_end(DISPLAY_LOST_STATUS, timeout=5, stderr=DISPLAY_LOST)
 
 
+def case_display_gone_at_the_end(program):
+    """The server and the program told to end at the same moment: the program ends, whichever
+    comes first, rather than waiting in SDL for an answer from a server that is gone."""
+    program.wait_for_screen("overview", TITLE_AND_RULES)
+    program.process.terminate()
+    program.display.server.terminate()
+    returned, said = program.finish(timeout=5)
+    expect((returned, said) in ((0, ""), (DISPLAY_LOST_STATUS, DISPLAY_LOST)),
+           "ended with status {}, stderr: {!r}".format(returned, said))
+
+
 def case_window_forced(program):
     """--window opens the window as the automatic choice does (started with it, see main)."""
     program.wait_for_screen("overview", TITLE_AND_RULES)
@@ -607,7 +618,9 @@ def forced(executable):
 CASES = {"screens": case_screens, "alt_digits": case_alt_digits,
          "keys_before_box": case_keys_before_box, "break": case_break, "farewell": case_farewell,
          "close": case_close, "close_while_printing": case_close_while_printing,
-         "display_gone": case_display_gone, "window_forced": case_window_forced,
+         "display_gone": case_display_gone,
+         "display_gone_at_the_end": case_display_gone_at_the_end,
+         "window_forced": case_window_forced,
          "bad_input": case_bad_input, "look": case_look}
 # Cases whose program is started with arguments.
 ARGUMENTS = {"window_forced": ["--window"]}

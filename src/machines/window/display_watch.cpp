@@ -2,11 +2,13 @@
 // window lives.
 #include "machines/window/display_watch.h"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cassert>
+
+#include "machines/linux/printer.h"
 
 namespace stundenring::window {
 
@@ -14,29 +16,19 @@ namespace {
 
 XIOErrorHandler previous_handler = nullptr;
 XErrorHandler previous_error_handler = nullptr;
-Display* watched_display = nullptr;
 bool watching = false;
-bool display_lost = false;
 
-void report_loss() {
-    if (display_lost) return;
-    display_lost = true;
-    // Inside Xlib, on the program's own thread: a plain write, no buffer to flush later.
+// Xlib would print its own text and exit with status 1 after this. Returning into it would be
+// worse: SDL waits for events the server can no longer send (the unmap while the window
+// closes, the answer to full screen) in loops that never end and spin. So the program ends
+// here, inside Xlib, on its own thread: a plain write, lp ended, no exit handlers.
+int on_connection_lost(Display*) {
     const ssize_t written =
         write(STDERR_FILENO, display_lost_message.data(), display_lost_message.size());
     static_cast<void>(written);
+    if (const pid_t lp = linux_system::running_lp(); lp > 0) kill(lp, SIGKILL);
+    _exit(display_lost_status);
 }
-
-int on_connection_lost(Display* display) {
-    report_loss();
-    // Xlib would exit with status 1 after this for a connection without our exit handler
-    // (SDL's before the window exists, or one it keeps for itself): end as the watch promises.
-    if (display != watched_display) _exit(display_lost_status);
-    return 0;
-}
-
-// Returning leaves the connection marked broken: every later call on it returns at once.
-void stay_on_lost_connection(Display*, void*) {}
 
 // A failed request is no reason to end the program, and Xlib's default would print it and
 // exit with status 1. One happens by itself: when the window closes, SDL's wake-up message to
@@ -50,7 +42,6 @@ int ignore_failed_request(Display*, XErrorEvent*) {
 DisplayWatch::DisplayWatch() {
     assert(!watching && "one display watch at a time: Xlib's handler is process-wide");
     watching = true;
-    display_lost = false;
     previous_handler = XSetIOErrorHandler(on_connection_lost);
     // SDL sets its own while it runs and hands failures on to this one.
     previous_error_handler = XSetErrorHandler(ignore_failed_request);
@@ -59,20 +50,7 @@ DisplayWatch::DisplayWatch() {
 DisplayWatch::~DisplayWatch() {
     XSetErrorHandler(previous_error_handler);
     XSetIOErrorHandler(previous_handler);
-    watched_display = nullptr;
     watching = false;
-}
-
-void DisplayWatch::watch(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
-    watched_display = info.info.x11.display;
-    XSetIOErrorExitHandler(watched_display, stay_on_lost_connection, nullptr);
-}
-
-bool DisplayWatch::lost() const {
-    return display_lost;
 }
 
 }  // namespace stundenring::window

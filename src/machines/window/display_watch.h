@@ -3,8 +3,6 @@
 
 #include <string_view>
 
-struct SDL_Window;
-
 namespace stundenring::window {
 
 // The program's end when the display went away: as a hung-up terminal ends it (128 + SIGHUP).
@@ -13,11 +11,9 @@ inline constexpr std::string_view display_lost_message =
     "stundenring: Verbindung zur grafischen Anzeige verloren / "
     "lost the connection to the graphical display\n";
 
-// While it lives, a lost X connection prints display_lost_message and no text of Xlib's.
-// Xlib would then exit with status 1; the connection of the window handed to watch() is
-// instead only marked broken (lost() tells), so the program can end as usual. A lost
-// connection the watch does not hold ends the program at once with display_lost_status.
-// A failed request (an X error) is ignored rather than ending the program with status 1.
+// While it lives, a lost X connection ends the program at once with display_lost_message and
+// display_lost_status, instead of Xlib's text and status 1; a running lp is ended with it. A
+// failed request (an X error) is ignored rather than ending the program with status 1.
 // One at a time: Xlib's handlers are process-wide.
 class DisplayWatch {
 public:
@@ -25,10 +21,6 @@ public:
     ~DisplayWatch();
     DisplayWatch(const DisplayWatch&) = delete;
     DisplayWatch& operator=(const DisplayWatch&) = delete;
-
-    // Takes over the X connection behind `window`; nothing for other display systems.
-    void watch(SDL_Window* window);
-    bool lost() const;
 };
 
 }  // namespace stundenring::window

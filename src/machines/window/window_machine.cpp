@@ -116,7 +116,6 @@ WindowMachine::WindowMachine() {
                                picture_shape.width * scale, picture_shape.height * scale,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr) throw fail("SDL_CreateWindow");
-    display_watch_.watch(window_);
     if (SDL_GetWindowSurface(window_) == nullptr) throw fail("SDL_GetWindowSurface");
     display_ = DisplayConnection(window_);
     if (!display_.empty()) display_sleep_.emplace({display_.file_descriptor()});
@@ -133,9 +132,6 @@ void WindowMachine::release() {
     beeper_.close();
     SDL_FreeSurface(staging_);
     staging_ = nullptr;
-    // On a lost connection SDL would wait for ever for the unmap event of its window; the
-    // process is ending, and the server took the window with it.
-    if (display_watch_.lost()) return;
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     window_ = nullptr;
     SDL_Quit();
@@ -211,11 +207,6 @@ void WindowMachine::present() {
 }
 
 void WindowMachine::wait(std::int64_t deadline_ns, InputSink& input) {
-    // Noticed inside SDL's last call; every wait comes back here at once or soon after.
-    if (display_watch_.lost()) {
-        input.end_request(display_lost_status);
-        return;
-    }
     std::int64_t now_ns = monotonic_ns();
     const bool changed =
         redraw_ || (screen_ != nullptr && screen_->generation != shown_generation_);
@@ -355,8 +346,6 @@ void WindowMachine::report_mouse(int x, int y, bool left_button, bool release, I
 }
 
 void WindowMachine::toggle_full_screen() {
-    // SDL would wait for ever on a lost connection for the window manager's answer.
-    if (display_watch_.lost()) return;
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
     if (!full && !full_screen_possible(window_)) return;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
