@@ -1,8 +1,11 @@
 // What the desktop around the window offers, asked of the display system directly.
 #pragma once
 
+#include <span>
 #include <string>
 
+struct SDL_Rect;
+struct SDL_Surface;
 struct SDL_Window;
 
 namespace stundenring::window {
@@ -43,6 +46,30 @@ public:
 private:
     void* display_ = nullptr;  // Xlib's Display, kept out of this header
     int file_descriptor_ = -1;
+};
+
+// Sends rectangles of the window surface to the X server without waiting for it. SDL's own
+// update waits for the server's answer after every frame, which wakes the program once more a
+// second for the header's new second. Only for an X11 window whose surface has the pixels of
+// the window's visual; send() is false otherwise, and SDL must update the window.
+class SurfaceSender {
+public:
+    explicit SurfaceSender(SDL_Window* window);
+    ~SurfaceSender();
+    SurfaceSender(const SurfaceSender&) = delete;
+    SurfaceSender& operator=(const SurfaceSender&) = delete;
+
+    bool send(SDL_Surface* surface, std::span<const SDL_Rect> areas);
+
+private:
+    void forget_image();
+
+    void* display_ = nullptr;  // Xlib's Display, GC, Visual and XImage, kept out of this header
+    unsigned long window_ = 0;
+    void* gc_ = nullptr;
+    void* visual_ = nullptr;
+    int depth_ = 0;
+    void* image_ = nullptr;  // an XImage over the surface's own pixels
 };
 
 }  // namespace stundenring::window

@@ -119,6 +119,7 @@ WindowMachine::WindowMachine() {
     if (SDL_GetWindowSurface(window_) == nullptr) throw fail("SDL_GetWindowSurface");
     display_ = DisplayConnection(window_);
     if (!display_.empty()) display_sleep_.emplace({display_.file_descriptor()});
+    sender_.emplace(window_);
     SDL_ShowCursor(SDL_DISABLE);
     SDL_EnableScreenSaver();
     present();  // black until the first mode, not whatever the window held
@@ -132,6 +133,7 @@ void WindowMachine::release() {
     beeper_.close();
     SDL_FreeSurface(staging_);
     staging_ = nullptr;
+    sender_.reset();
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     window_ = nullptr;
     SDL_Quit();
@@ -198,7 +200,10 @@ void WindowMachine::present() {
             SDL_BlitSurface(staging_, &area, surface_, &target);
         }
     }
-    if (!areas.empty()) {
+    // A whole picture goes through SDL, which waits until the server has it; the small changes
+    // of a pass go without waiting.
+    const bool sent = !areas.empty() && !redraw_ && sender_ && sender_->send(surface_, areas);
+    if (!areas.empty() && !sent) {
         SDL_UpdateWindowSurfaceRects(window_, areas.data(), static_cast<int>(areas.size()));
     }
     if (screen_ != nullptr) shown_generation_ = screen_->generation;

@@ -56,6 +56,7 @@ private:
     SDL_Window* window_ = nullptr;
     DisplayConnection display_;
     std::optional<linux_system::DescriptorSleep> display_sleep_;  // on display_
+    std::optional<SurfaceSender> sender_;
     std::int64_t last_pump_ns_ = 0;  // when SDL last took in its events
     const Framebuffer* screen_ = nullptr;
     // What the window surface was painted for: its size, and the stretch onto it.
