@@ -1,6 +1,5 @@
 // The main cycle's beat on the real timer, beside the kernel's own wake-up latency.
 // Prints one JSON object for the bench's report.
-#include <poll.h>
 #include <time.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "console/console.h"
 #include "core/app_state.h"
 #include "core/main_screen.h"
+#include "machines/linux/descriptor_sleep.h"
 #include "machines/linux/system_clock.h"
 #include "real_timer_machine.h"
 
@@ -68,7 +68,7 @@ timespec to_timespec(std::int64_t ns) {
 
 // Both sleeps side by side on two threads, so that they see the same moments of the machine.
 int latency(int samples, std::int64_t sleep_ns) {
-    std::vector<double> nanosleep_late, ppoll_late;
+    std::vector<double> nanosleep_late, epoll_late;
     std::thread nanosleeper([&] {
         nanosleep_late = wake_latencies_us(samples, sleep_ns, [](std::int64_t deadline_ns) {
             const timespec at = to_timespec(deadline_ns);
@@ -76,30 +76,28 @@ int latency(int samples, std::int64_t sleep_ns) {
             }
         });
     });
-    // As the terminal machine sleeps: a relative timeout reckoned from just before the call.
-    ppoll_late = wake_latencies_us(samples, sleep_ns, [](std::int64_t deadline_ns) {
-        const std::int64_t remaining_ns = deadline_ns - linux_system::monotonic_ns();
-        const timespec timeout = to_timespec(std::max<std::int64_t>(remaining_ns, 0));
-        ppoll(nullptr, 0, &timeout, nullptr);
-    });
+    // As the terminal and window machines sleep between passes.
+    linux_system::DescriptorSleep sleep{};
+    epoll_late = wake_latencies_us(
+        samples, sleep_ns, [&](std::int64_t deadline_ns) { sleep.sleep_until(deadline_ns, {}); });
     nanosleeper.join();
     std::printf("{\"sleep_ms\": %.3f, ", sleep_ns / 1e6);
     print_spread("clock_nanosleep", nanosleep_late);
     std::printf(", ");
-    print_spread("ppoll", ppoll_late);
+    print_spread("epoll", epoll_late);
     // A pass period is the gap between two wake-ups, so its deviation from three ticks is the
     // change of the lateness from one wake-up to the next: the limit the kernel sets for it.
-    std::vector<double> ppoll_change_us;
-    for (std::size_t i = 1; i < ppoll_late.size(); ++i)
-        ppoll_change_us.push_back(std::abs(ppoll_late[i] - ppoll_late[i - 1]));
+    std::vector<double> epoll_change_us;
+    for (std::size_t i = 1; i < epoll_late.size(); ++i)
+        epoll_change_us.push_back(std::abs(epoll_late[i] - epoll_late[i - 1]));
     std::printf(", ");
-    print_spread("ppoll_period_deviation", ppoll_change_us);
+    print_spread("epoll_period_deviation", epoll_change_us);
     std::printf("}\n");
     return 0;
 }
 
-// The CPU of wake-ups alone: a process that does nothing but sleep `samples` times in ppoll,
-// as a machine sleeps between two passes. The floor under any program that wakes that often.
+// The CPU of wake-ups alone: a process that does nothing but sleep `samples` times, as a machine
+// sleeps between two passes. The floor under any program that wakes that often.
 int wakes(int samples, std::int64_t sleep_ns) {
     const auto cpu_ns = [] {
         timespec used{};
@@ -107,9 +105,9 @@ int wakes(int samples, std::int64_t sleep_ns) {
         return std::int64_t{used.tv_sec} * 1'000'000'000 + used.tv_nsec;
     };
     const std::int64_t began_ns = linux_system::monotonic_ns(), began_cpu_ns = cpu_ns();
-    const timespec timeout = to_timespec(sleep_ns);
+    linux_system::DescriptorSleep sleep{};
     for (int i = 0; i < samples; ++i)
-        ppoll(nullptr, 0, &timeout, nullptr);
+        sleep.sleep_until(linux_system::monotonic_ns() + sleep_ns, {});
     const double cpu_s = (cpu_ns() - began_cpu_ns) / 1e9;
     const double elapsed_s = (linux_system::monotonic_ns() - began_ns) / 1e9;
     std::printf(

@@ -1,10 +1,6 @@
-// The real-timer machine: the same ppoll sleep as the terminal machine, with nothing to watch.
+// The real-timer machine: the same epoll sleep as the terminal and window machines, with nothing
+// to watch.
 #include "real_timer_machine.h"
-
-#include <poll.h>
-
-#include <algorithm>
-#include <ctime>
 
 #include "console/console.h"
 #include "machines/linux/system_clock.h"
@@ -27,10 +23,7 @@ void RealTimerMachine::wait(std::int64_t deadline_ns, InputSink& input) {
         last_pause_deadline_ns_ = deadline_ns;
         ++pauses_seen_;
     }
-    const std::int64_t remaining_ns = std::max<std::int64_t>(deadline_ns - called_ns, 0);
-    const timespec timeout{static_cast<time_t>(remaining_ns / 1'000'000'000),
-                           static_cast<long>(remaining_ns % 1'000'000'000)};
-    ppoll(nullptr, 0, &timeout, nullptr);
+    sleep_.sleep_until(deadline_ns, {});
     const std::int64_t returned_ns = monotonic_ns();
     waits_.push_back({deadline_ns, called_ns, returned_ns});
     // As the last pause ends, so that the pause itself is not cut short; the next key poll

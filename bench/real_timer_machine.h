@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/machine.h"
+#include "machines/linux/descriptor_sleep.h"
 
 namespace stundenring::bench {
 
@@ -46,6 +47,7 @@ private:
     std::int64_t last_pause_deadline_ns_ = -1;
     std::int64_t tick_origin_ns_ = -1;  // the first clock reading: the console's tick origin
     std::vector<WaitRecord> waits_;
+    linux_system::DescriptorSleep sleep_{};
 };
 
 // The end of every pause, in order: when the last wait for each pause deadline returned.

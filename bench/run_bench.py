@@ -158,7 +158,7 @@ def cadence_table(live, own_time, latency, wakes):
     mean_error = live["mean_error_percent"]
     in_range = (own_time["shortest_s"] - 0.002 <= own_time["length_s"] <=
                 own_time["longest_s"] + 0.002)
-    ns, pp, pd = latency["clock_nanosleep"], latency["ppoll"], latency["ppoll_period_deviation"]
+    ns, pp, pd = latency["clock_nanosleep"], latency["epoll"], latency["epoll_period_deviation"]
     rows = [
         ["mean pass period", f"{PASS_MS:.3f} ms ± 0.1 %",
          f"{live['mean_ms']:.4f} ms ({mean_error:+.4f} %)",
@@ -177,14 +177,14 @@ def cadence_table(live, own_time, latency, wakes):
         [f"physical limit: wake-up latency of `clock_nanosleep`, {latency['sleep_ms']:.1f} ms "
          "sleeps, p50 / p99 / max", "–",
          f"{ns['p50_us']:.0f} / {ns['p99_us']:.0f} / {ns['max_us']:.0f} µs", ""],
-        ["physical limit: the same for `ppoll` (how the terminal machine sleeps)", "–",
+        ["physical limit: the same for `epoll_pwait2` (how the terminal and window machines sleep)", "–",
          f"{pp['p50_us']:.0f} / {pp['p99_us']:.0f} / {pp['max_us']:.0f} µs", ""],
-        ["physical limit of \\|period − 3 ticks\\|: change of `ppoll`'s lateness from one "
+        ["physical limit of \\|period − 3 ticks\\|: change of `epoll_pwait2`'s lateness from one "
          "wake-up to the next, p50 / p99 / max", "–",
          f"{pd['p50_us']:.0f} / {pd['p99_us']:.0f} / {pd['max_us']:.0f} µs", ""],
         ["periods within 1 ms of 3 ticks", "–",
          f"{live['periods'] - live['periods_over_1ms']} of {live['periods']}", ""],
-    ] + [[f"physical limit: CPU of the wake-ups alone, a process sleeping in `ppoll` "
+    ] + [[f"physical limit: CPU of the wake-ups alone, a process sleeping in `epoll_pwait2` "
           f"{w['per_second']:.1f} times a second", "–",
           f"{w['cpu_percent']:.4f} % of a core ({w['us_per_wake']:.0f} µs a wake)", ""]
          for w in wakes]
@@ -338,7 +338,7 @@ def main():
         cadence_table(live, own_time, latency, wakes),
         "",
         "Cadence: the main cycle of the live overview on a machine with the real monotonic clock "
-        "and the terminal machine's `ppoll` sleep, its screen kept only in memory. The sleeps "
+        "and the machines' `epoll_pwait2` sleep, its screen kept only in memory. The sleeps "
         "of the physical limit ran beside it, at the same moments.",
         "",
         terminal_table,

@@ -16,12 +16,6 @@ namespace stundenring::linux_system {
 
 namespace {
 
-timespec time_left(std::int64_t deadline_ns) {
-    const std::int64_t remaining_ns = std::max<std::int64_t>(deadline_ns - monotonic_ns(), 0);
-    return timespec{static_cast<time_t>(remaining_ns / 1'000'000'000),
-                    static_cast<long>(remaining_ns % 1'000'000'000)};
-}
-
 // epoll's event bits are poll's.
 static_assert(EPOLLIN == POLLIN && EPOLLHUP == POLLHUP && EPOLLERR == POLLERR);
 
@@ -49,7 +43,7 @@ int DescriptorSleep::sleep_until(std::int64_t deadline_ns, std::span<short> even
     std::fill(events.begin(), events.end(), short{0});
     if (epoll_ < 0) return poll_until(deadline_ns, events);
     epoll_event ready[4];
-    const timespec timeout = time_left(deadline_ns);
+    const timespec timeout = time_until(deadline_ns);
     const int count = epoll_pwait2(epoll_, ready, std::size(ready), &timeout, nullptr);
     if (count < 0 && errno == ENOSYS) {  // a kernel before 5.11
         close(epoll_);
@@ -65,7 +59,7 @@ int DescriptorSleep::poll_until(std::int64_t deadline_ns, std::span<short> event
     std::vector<pollfd> watched;
     for (const int descriptor : descriptors_)
         watched.push_back(pollfd{descriptor, POLLIN, 0});
-    const timespec timeout = time_left(deadline_ns);
+    const timespec timeout = time_until(deadline_ns);
     const int count = ppoll(watched.data(), watched.size(), &timeout, nullptr);
     for (std::size_t i = 0; i < watched.size(); ++i)
         events[i] = watched[i].revents;

@@ -45,6 +45,12 @@ std::int64_t monotonic_ns() {
     return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
+timespec time_until(std::int64_t deadline_ns) {
+    const std::int64_t remaining_ns = std::max<std::int64_t>(deadline_ns - monotonic_ns(), 0);
+    return timespec{static_cast<time_t>(remaining_ns / 1'000'000'000),
+                    static_cast<long>(remaining_ns % 1'000'000'000)};
+}
+
 LocalDateTime local_time() {
     timespec now{};
     if (clock_gettime(CLOCK_REALTIME, &now) != 0) return LocalDateTime{};

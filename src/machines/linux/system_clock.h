@@ -2,12 +2,16 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
 #include "console/machine.h"
 
 namespace stundenring::linux_system {
 
 std::int64_t monotonic_ns();
+// What is left until deadline_ns of the monotonic clock, none once it has passed: a timeout
+// for ppoll and epoll_pwait2.
+timespec time_until(std::int64_t deadline_ns);
 // Local date and time (TZ honoured) with hundredths, and their offset from UTC.
 LocalDateTime local_time();
 // The same for a moment of the system's time, any a time_t holds; a year beyond an int is

@@ -23,6 +23,7 @@
 #include <stdexcept>
 
 #include "machines/linux/printer.h"
+#include "machines/linux/system_clock.h"
 #include "machines/terminal/key_table.h"
 #include "machines/terminal/signal_roles.h"
 
@@ -530,9 +531,7 @@ int TerminalMachine::sleep_until(std::int64_t deadline_ns, pollfd& terminal,
         watched[0] = terminal;
         watched[1] = {wake_pipe[0], POLLIN, 0};
         std::copy(also_watched.begin(), also_watched.end(), watched.begin() + 2);
-        const std::int64_t remaining_ns = std::max<std::int64_t>(deadline_ns - monotonic_ns(), 0);
-        const timespec timeout{static_cast<time_t>(remaining_ns / 1'000'000'000),
-                               static_cast<long>(remaining_ns % 1'000'000'000)};
+        const timespec timeout = linux_system::time_until(deadline_ns);
         ready = ppoll(watched.data(), 2 + also_watched.size(), &timeout, nullptr);
         terminal.revents = watched[0].revents;
         woken = watched[1].revents & POLLIN;
