@@ -19,10 +19,14 @@ namespace {
 // epoll's event bits are poll's.
 static_assert(EPOLLIN == POLLIN && EPOLLHUP == POLLHUP && EPOLLERR == POLLERR);
 
+// Room for every descriptor to report at once.
+constexpr std::size_t most_descriptors = 4;
+
 }  // namespace
 
 DescriptorSleep::DescriptorSleep(std::initializer_list<int> descriptors)
     : descriptors_(descriptors), epoll_(epoll_create1(EPOLL_CLOEXEC)) {
+    assert(descriptors_.size() <= most_descriptors);
     for (std::size_t i = 0; epoll_ >= 0 && i < descriptors_.size(); ++i) {
         epoll_event wanted{};
         wanted.events = EPOLLIN;
@@ -42,7 +46,7 @@ int DescriptorSleep::sleep_until(std::int64_t deadline_ns, std::span<short> even
     assert(events.size() == descriptors_.size());
     std::fill(events.begin(), events.end(), short{0});
     if (epoll_ < 0) return poll_until(deadline_ns, events);
-    epoll_event ready[4];
+    epoll_event ready[most_descriptors];
     const timespec timeout = time_until(deadline_ns);
     const int count = epoll_pwait2(epoll_, ready, std::size(ready), &timeout, nullptr);
     if (count < 0 && errno == ENOSYS) {  // a kernel before 5.11
