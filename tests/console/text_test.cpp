@@ -172,9 +172,15 @@ TEST(Text, ToNumberOfShortNumbersIsWhatStrtodReads) {
     // edges of that shortcut (15 digits, powers up to 10^22) checks both agree.
     std::mt19937_64 random(20261223);
     for (int i = 0; i < 20000; ++i) {
-        std::string text = std::to_string(random() % 1'000'000'000'000'000ULL);
-        text.insert(random() % (text.size() + 1), ".");
-        if (random() % 2) text += "E" + std::to_string(static_cast<int>(random() % 61) - 30);
+        const std::string digits = std::to_string(random() % 1'000'000'000'000'000ULL);
+        const std::size_t point = random() % (digits.size() + 1);
+        std::string text = digits.substr(0, point);
+        text += '.';
+        text += digits.substr(point);
+        if (random() % 2) {
+            text += 'E';
+            text += std::to_string(static_cast<int>(random() % 61) - 30);
+        }
         SCOPED_TRACE(text);
         EXPECT_EQ(text_to_number(text), std::strtod(text.c_str(), nullptr));
     }
