@@ -166,8 +166,7 @@ private:
         bool known = false;
         bool operator==(const PaintedCell&) const = default;
     };
-    static constexpr int most_text_rows = 30;  // 640x480 in 8x16 cells
-    std::array<PaintedCell, Framebuffer::columns * most_text_rows> painted_{};
+    std::array<PaintedCell, Framebuffer::columns * Framebuffer::most_rows> painted_{};
     bool waited_since_poll_ = false;  // a pause, a read or a frame since the last poll_key
     bool last_poll_empty_ = false;    // the last poll_key found no key
     std::int64_t tick_origin_ns_;

@@ -52,6 +52,7 @@ struct Framebuffer {
     static constexpr int width = 640;
     static constexpr int columns = 80;
     static constexpr int cell_width = 8;
+    static constexpr int most_rows = 30;  // of cells in any mode: 640x480 in 8x16 cells
 
     VideoMode mode = VideoMode::text_80x25;
     int height = 400;

@@ -294,6 +294,15 @@ class Program:
                "ended with status {} (not {}), stderr: {!r}".format(returned, status, said))
 
 
+def start_own_time_run(program):
+    """From the overview: menu item 2 with 05:07 as the own time."""
+    program.keys("space", "2")
+    program.type("05")
+    program.keys("Return")
+    program.type("07")
+    program.keys("Return")
+
+
 # --- Cases -----------------------------------------------------------------------------------
 
 def case_screens(program):
@@ -358,11 +367,7 @@ def case_break(program):
     """Ctrl+Break ends a 21-second own-time run at once; keys typed meanwhile overflow the
     keyboard buffer, which beeps; SIGTERM then ends the program."""
     program.wait_for_screen("overview", TITLE_AND_RULES)
-    program.keys("space", "2")
-    program.type("05")
-    program.keys("Return")
-    program.type("07")
-    program.keys("Return")
+    start_own_time_run(program)
     program.wait_for_screen("own_time_run", OWN_TIME_RUN)
     program.type("x" * 80, delay_ms=2)  # nobody reads keys during the run
     program.wait_for_screen("own_time_run", OWN_TIME_RUN, timeout=0)
@@ -435,11 +440,7 @@ def case_bad_input(program):
     for _ in range(3):
         expose()
     program.wait_for_screen("overview", TITLE_AND_RULES)
-    program.keys("space", "2")
-    program.type("05")
-    program.keys("Return")
-    program.type("07")
-    program.keys("Return")
+    start_own_time_run(program)
     # The run prints a row a pass, 3.6 s for all 22: everything below happens meanwhile.
     for width, height in [(1000, 700), (1, 1), (1280, 1024), (640, 480), (1919, 1000)]:
         program.display.run("xdotool", "windowsize", program.window, str(width), str(height))

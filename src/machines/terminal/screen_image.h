@@ -12,8 +12,8 @@
 
 namespace stundenring::terminal {
 
-// The rows, from 0, of a framebuffer's cells: 30 at most (640x480 in 8x16 cells).
-using ImageRows = std::bitset<32>;
+// A set of the framebuffer's rows of cells, from 0.
+using ImageRows = std::bitset<Framebuffer::most_rows>;
 
 // Every cell of the framebuffer as the terminal shows it. Only cells whose pixels changed since
 // the last update are read again; an unchanged generation costs nothing.

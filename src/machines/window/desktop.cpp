@@ -14,6 +14,12 @@ bool named(const char* value) {
     return value != nullptr && *value != '\0';
 }
 
+// The X11 side of an SDL window; false on other display systems.
+bool x11_info(SDL_Window* window, SDL_SysWMinfo& info) {
+    SDL_VERSION(&info.version);
+    return SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11;
+}
+
 }  // namespace
 
 std::string video_drivers(const DisplayNames& names) {
@@ -28,9 +34,7 @@ std::string video_drivers(const DisplayNames& names) {
 
 bool full_screen_possible(SDL_Window* window) {
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
-        return true;
+    if (!x11_info(window, info)) return true;
     Display* display = info.info.x11.display;
     // Only looked up, not made: an atom nobody made is a feature nobody offers.
     const Atom supported = XInternAtom(display, "_NET_SUPPORTED", True);
@@ -55,8 +59,7 @@ bool full_screen_possible(SDL_Window* window) {
 
 DisplayConnection::DisplayConnection(SDL_Window* window) {
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+    if (!x11_info(window, info)) return;
     display_ = info.info.x11.display;
     file_descriptor_ = ConnectionNumber(info.info.x11.display);
 }
@@ -68,8 +71,7 @@ bool DisplayConnection::has_queued_events() const {
 
 SurfaceSender::SurfaceSender(SDL_Window* window) {
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+    if (!x11_info(window, info)) return;
     Display* display = info.info.x11.display;
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(display, info.info.x11.window, &attributes) == 0) return;
