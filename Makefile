@@ -42,15 +42,15 @@ build-asan: setup-test
 	cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTUNDENRING_SANITIZE=ON
 	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
 
-# The page for a web browser in $(WEB_BUILD_DIR)/: index.html, stundenring.js, stundenring.wasm
-# (and the test page in test-page/), compiled to WebAssembly by emscripten.
+# The page for a web browser, compiled to WebAssembly by emscripten: its files alone in
+# $(WEB_BUILD_DIR)/page/, for any static web server (and the test page in test-page/).
 web: setup-web
 	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(WEB_BUILD_DIR) -j $(JOBS)
 
-# Serves the page on this machine only, on a free port; the address is printed.
+# Serves the page's folder alone on this machine only, on a free port; the address is printed.
 serve-web: web
-	python3 -u -m http.server --bind 127.0.0.1 --directory $(WEB_BUILD_DIR) 0
+	python3 -u -m http.server --bind 127.0.0.1 --directory $(WEB_BUILD_DIR)/page 0
 
 # A Debian package in build/, made with CPack.
 package: build setup-package

@@ -10,17 +10,13 @@
 #include "console/machine.h"
 #include "core/app_state.h"
 #include "core/city_table.h"
+#include "core/zones.h"
 
 namespace date {
 class time_zone;
 }
 
 namespace stundenring {
-
-// A zone the system's time-zone data lacks; what() is the one line to report.
-struct ZoneUnavailable : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 // The named zone of the system's time-zone data, its rules read; throws ZoneUnavailable.
 const date::time_zone& find_zone(std::string_view name);

@@ -13,6 +13,7 @@ constexpr Modifiers ctrl{true, false, false};
 constexpr Modifiers alt{false, true, false};
 constexpr Modifiers alt_gr{true, true, false};  // as some systems report AltGr
 constexpr Modifiers meta{false, false, true};
+constexpr Modifiers ctrl_shift{true, false, false, true};
 
 struct Case {
     const char* key;
@@ -24,7 +25,7 @@ struct Case {
 std::string describe(const Case& c) {
     return std::string("key \"") + c.key + "\" code " + c.code +
            (c.modifiers.ctrl ? " +ctrl" : "") + (c.modifiers.alt ? " +alt" : "") +
-           (c.modifiers.meta ? " +meta" : "");
+           (c.modifiers.meta ? " +meta" : "") + (c.modifiers.shift ? " +shift" : "");
 }
 
 TEST(WebKeyTable, TranslatesKeyPresses) {
@@ -42,7 +43,7 @@ TEST(WebKeyTable, TranslatesKeyPresses) {
         {"Enter", "NumpadEnter", none, {KeyAction::key, 13}},
         {"Escape", "Escape", none, {KeyAction::key, 27}},
         {"Backspace", "Backspace", none, {KeyAction::key, 8}},
-        {"Tab", "Tab", none, {KeyAction::key, 9}},
+        {"Tab", "Tab", none, {}},
         {"ArrowLeft", "ArrowLeft", none, {KeyAction::key, 0, scan::left}},
         {"Home", "Home", none, {KeyAction::key, 0, scan::home}},
         {"Delete", "Delete", none, {KeyAction::key, 0, scan::del}},
@@ -55,6 +56,7 @@ TEST(WebKeyTable, TranslatesKeyPresses) {
         {"Enter", "Enter", alt, {KeyAction::toggle_full_screen}},
         {"c", "KeyC", ctrl, {KeyAction::break_request}},
         {"C", "KeyC", ctrl, {KeyAction::break_request}},
+        {"C", "KeyC", ctrl_shift, {}},
         {"Pause", "Pause", ctrl, {KeyAction::break_request}},
         {"Cancel", "Pause", ctrl, {KeyAction::break_request}},
         {"a", "KeyA", ctrl, {}},
@@ -83,7 +85,7 @@ TEST(WebKeyTable, TranslatesKeyPresses) {
 TEST(WebKeyTable, TakesFromTheBrowserWhatThePageUses) {
     EXPECT_TRUE(translate_key_down(" ", "Space", none).taken());  // no scrolling
     EXPECT_TRUE(translate_key_down("Backspace", "Backspace", none).taken());  // no going back
-    EXPECT_TRUE(translate_key_down("Tab", "Tab", none).taken());  // the focus stays
+    EXPECT_FALSE(translate_key_down("Tab", "Tab", none).taken());  // the focus may leave
     EXPECT_TRUE(translate_key_down("\xE2\x82\xAC", "KeyE", none).taken());
     EXPECT_FALSE(translate_key_down("r", "KeyR", meta).taken());
     EXPECT_FALSE(translate_key_down("r", "KeyR", ctrl).taken());

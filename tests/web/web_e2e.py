@@ -28,6 +28,9 @@ from real_program import Failure, expect  # noqa: E402
 from window_e2e import EGA_PALETTE, mismatches, picture_rect, read_pgm  # noqa: E402
 
 START = "24.12.1995-14:07:01"
+# What `make web` writes into page/, for any static web server.
+PAGE_FILES = tuple("page/" + name for name in (
+    "index.html", "page.js", "stundenring.js", "sw.js", "manifest.webmanifest", "stundenring.svg"))
 VIEWPORT = (1280, 960)
 CELL_WIDTH = 8
 # The ticking time in row 1 (columns 70-77) depends on when a screen is looked at; every other
@@ -144,6 +147,12 @@ class Screen:
         problems = self.page.console_problems()
         expect(not problems, "the page's console: " + "; ".join(problems))
 
+    def area(self):
+        """The size of the page's part above the line under the picture, in CSS pixels."""
+        return tuple(self.page.evaluate(
+            '[document.getElementById("area").clientWidth, '
+            'document.getElementById("area").clientHeight]'))
+
     def canvas_rect(self):
         return tuple(self.page.evaluate("""(() => {
             const r = document.getElementById("screen").getBoundingClientRect();
@@ -157,7 +166,7 @@ def case_screens(screen):
     """The overview, the menu, an umlaut in the own-time entry and an own-time run look as on
     the virtual machine, in a canvas as large as the page, drawn pixel for pixel."""
     screen.wait_for("overview", ALL_BUT_TIME)
-    expect(screen.canvas_rect() == picture_rect(*VIEWPORT),
+    expect(screen.canvas_rect() == picture_rect(*screen.area()),
            "the canvas is at {}".format(screen.canvas_rect()))
     expect(screen.page.evaluate(
         'getComputedStyle(document.getElementById("screen")).imageRendering') == "pixelated",
@@ -197,7 +206,7 @@ def case_break(screen):
 
 def case_keys(screen):
     """Keys the menu does not know, key combinations and typed-in text leave it as it is; the
-    keys the browser would take (Tab, Backspace, arrows) stay in the page; a paste types, a
+    keys the browser would take (Backspace, arrows) stay in the page, Tab moves the focus; a paste types, a
     paste longer than the keyboard buffer whole."""
     screen.wait_for("overview", TITLE_AND_RULES)
     screen.type(" ")
@@ -206,7 +215,7 @@ def case_keys(screen):
     for name in ("ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "Home", "End", "PageUp",
                  "PageDown", "Insert", "Delete", "F1", "F5", "F10", "F12"):
         screen.page.key(name, name)
-    for name in ("Tab", "Backspace", "Escape"):
+    for name in ("Backspace", "Escape"):
         screen.page.key(name, name)
     for character in "xyz\u00e4\u00df\u20ac!":
         screen.type(character)
@@ -218,6 +227,11 @@ def case_keys(screen):
     expect(screen.page.evaluate("document.activeElement === document.body"),
            "the focus moved away from the page")
     expect(screen.page.evaluate("history.length") == history, "a key left the page")
+    # Tab is the browser's: the focus moves on to the controls under the picture, and back.
+    screen.type("\t")
+    expect(screen.page.evaluate("document.activeElement.tagName") == "BUTTON",
+           "Tab did not move the focus")
+    screen.page.evaluate("document.activeElement.blur()")
     screen.type("2")
     time.sleep(0.3)
     screen.page.evaluate("""(() => {
@@ -277,7 +291,7 @@ def case_farewell(screen):
     width, height = 1400, 900
     screen.page.resize(width, height)
     time.sleep(0.3)
-    left, top, picture_width, picture_height = picture_rect(width, height)
+    left, top, picture_width, picture_height = picture_rect(*screen.area())
     expect(screen.canvas_rect() == (left, top, picture_width, picture_height) and left > 0,
            "the canvas is at {}".format(screen.canvas_rect()))
     cursor = 'getComputedStyle(document.getElementById("screen")).cursor'
@@ -372,7 +386,7 @@ CASES = {"screens": case_screens, "clock": case_clock, "break": case_break, "key
 
 def main():
     web_dir, reference, case = sys.argv[1:4]
-    for name in ("index.html", "stundenring.js", "stundenring.wasm", "test-page/index.html"):
+    for name in PAGE_FILES + ("test-page/index.html",):
         expect(os.path.exists(os.path.join(web_dir, name)),
                "{} is missing in {}: run `make web` first".format(name, web_dir))
     with tempfile.TemporaryDirectory() as references:
@@ -380,7 +394,7 @@ def main():
         server = Server(web_dir)
         try:
             with Browser(*VIEWPORT) as browser:
-                page_path = "" if case == "release" else "test-page/"
+                page_path = "page/" if case == "release" else "test-page/"
                 url = "{}{}?start={}".format(server.url, page_path, START)
                 screen = Screen(browser.open(url), references)
                 screen.page_url = url

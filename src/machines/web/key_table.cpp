@@ -45,8 +45,10 @@ KeyAction translate_key_down(std::string_view key, std::string_view code, Modifi
     if (code == "F11" || (modifiers.alt && !modifiers.ctrl && enter))
         return {KeyAction::toggle_full_screen};
     // Ctrl+Break and Ctrl+C: the break flag, never a character. Ctrl+Pause is named "Cancel".
+    // Ctrl+Shift+C is the browser's (its inspector).
     if (modifiers.ctrl && !modifiers.alt &&
-        (code == "Pause" || key == "Cancel" || key == "c" || key == "C"))
+        (code == "Pause" || key == "Cancel" ||
+         (!modifiers.shift && (key == "c" || key == "C"))))
         return {KeyAction::break_request};
     // Ctrl and Alt combinations carry no character the program uses; the browser keeps them
     // (reloading, finding, its menus, going back). Ctrl with Alt is AltGr on some systems and

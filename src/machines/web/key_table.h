@@ -31,20 +31,21 @@ inline constexpr std::array<std::pair<std::string_view, std::uint8_t>, 31> scan_
 static_assert(scan_code_table.size() == 31);
 
 // Keys whose character the browser names by a word in KeyboardEvent.key: their PC character.
-inline constexpr std::array<std::pair<std::string_view, std::uint8_t>, 5> control_key_table = {{
+// Tab is the browser's: it moves the focus off the page, so that a keyboard alone can leave it.
+inline constexpr std::array<std::pair<std::string_view, std::uint8_t>, 4> control_key_table = {{
     // KeyboardEvent.code     character
     {"Enter", 13},
     {"NumpadEnter", 13},
     {"Escape", 27},
     {"Backspace", 8},
-    {"Tab", 9},
 }};
-static_assert(control_key_table.size() == 5);
+static_assert(control_key_table.size() == 4);
 
 struct Modifiers {
     bool ctrl = false;
     bool alt = false;
     bool meta = false;
+    bool shift = false;
 };
 
 struct KeyAction {

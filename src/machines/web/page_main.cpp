@@ -1,15 +1,70 @@
-// Entry point of the page: runs the program on the web machine.
+// Entry point of the page: chooses the times it shows, then runs the program on the web machine.
+#include <emscripten/emscripten.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
 #include "app/program.h"
 #include "console/console.h"
+#include "core/true_zones.h"
+#include "machines/web/browser_zones.h"
 #include "machines/web/web_machine.h"
+
+namespace {
+
+// "echt" or "damals", as the page's line under the picture has it chosen.
+EM_JS(bool, stundenring_page_wants_true_times, (), {
+    return typeof stundenring !== "undefined" && stundenring.times === "echt";
+});
+
+EM_JS(void, stundenring_page_note, (const char* text), {
+    if (typeof stundenring !== "undefined") stundenring.note(UTF8ToString(text));
+});
+
+EM_JS(void, stundenring_page_tell, (const char* text), {
+    if (typeof stundenring !== "undefined") stundenring.tell(UTF8ToString(text));
+});
+
+}  // namespace
 
 int main() {
     using namespace stundenring;
-    web::WebMachine machine;
+    // Every visitor sees what a PC in Germany showed: Berlin's civil time, each place a fixed
+    // number of hours from it. True local times take the visitor's own clock and the browser's
+    // zones.
+    std::unique_ptr<const TimeZone> clock_zone;
+    std::optional<CityZones> true_zones;
+    if (!web::browser_has_zones()) {
+        clock_zone = web::device_zone();
+        stundenring_page_note("Die Uhr zeigt die Zeit dieses Geräts als MEZ.");
+        stundenring_page_tell(
+            "Dieser Browser kennt keine Zeitzonen: echte Ortszeiten gibt es hier nicht.");
+    } else if (stundenring_page_wants_true_times()) {
+        try {
+            true_zones.emplace();
+            clock_zone = web::device_zone();
+            const std::optional<std::string> name = web::visitor_zone_name();
+            stundenring_page_note(("Die Uhr zeigt Ihre Ortszeit (" +
+                                   name.value_or("Zone unbekannt") +
+                                   "), jeder Ort seine echte Ortszeit.")
+                                      .c_str());
+        } catch (const ZoneUnavailable& error) {
+            stundenring_page_tell(
+                (std::string("Echte Ortszeiten gibt es hier nicht: ") + error.what()).c_str());
+        }
+    }
+    if (!clock_zone) {
+        clock_zone = web::BrowserZoneDatabase{}.load("Europe/Berlin");
+        stundenring_page_note(
+            "Die Uhr zeigt die Berliner Zeit, jeder Ort feste Stunden davon, wie damals.");
+    }
+
+    web::WebMachine machine(std::move(clock_zone));
     int status = 0;
     {
         Console console(machine);
-        Program program(console);
+        Program program(console, true_zones ? &*true_zones : nullptr);
         status = program.run();
         machine.finish();
     }

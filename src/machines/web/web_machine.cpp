@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <cstdlib>
+#include <utility>
 
 #include "machines/web/key_table.h"
 #include "machines/web/page_clock.h"
@@ -20,7 +22,8 @@ namespace {
 constexpr double longest_wait_ms = 60'000;
 // Events handed over in one wait: all that have arrived, but bounded so that a flood (a
 // held key, a wild mouse) still lets the program run. Beyond the queue's bound they are lost,
-// as on a PC whose keyboard buffer is full.
+// as on a PC whose keyboard buffer is full. Pasted text is kept apart and arrives whole, as
+// in a terminal.
 constexpr std::size_t events_per_wait = 256;
 constexpr std::size_t queue_limit = 4096;
 // The line that offers a new start after the end, in CSS pixels.
@@ -29,24 +32,42 @@ constexpr int end_line_height = 40;
 // The page's side: the canvas, the sleep the program waits in, sound and the print dialog.
 // Everything lives in one object on the module, made by stundenring_page_open.
 
-EM_JS(void, stundenring_page_open, (int paste_limit), {
+EM_JS(void, stundenring_page_open, (), {
     const page = {
+        area: document.getElementById("area"),
         canvas: document.getElementById("screen"),
         end: document.getElementById("end"),
         wake: null,
         audio: null,
+        sound: {playing: false, waiting: false},
         frame: null,
+        resized: true,
     };
     page.context = page.canvas.getContext("2d", {alpha: false});
-    // A paste types its text, as far as the queue of events holds it.
+    // A paste, and the soft keyboard's text, type their text.
     page.pasted = "";
+    page.type = text => {
+        page.pasted += text;
+        if (page.wake) page.wake();
+    };
     window.addEventListener("paste", event => {
         event.preventDefault();
-        const text = event.clipboardData ? event.clipboardData.getData("text") : "";
-        page.pasted = (page.pasted + text).slice(0, paste_limit);
-        if (page.wake) page.wake();
+        page.type(event.clipboardData ? event.clipboardData.getData("text") : "");
     });
+    // The part of the page the picture has changes with the window and with the lines under it.
+    new ResizeObserver(() => {
+        page.resized = true;
+        if (page.wake) page.wake();
+    }).observe(page.area);
     Module.stundenringPage = page;
+});
+
+// Whether the picture's part of the page changed size since the last call.
+EM_JS(bool, stundenring_page_take_resize, (), {
+    const page = Module.stundenringPage;
+    const resized = page.resized;
+    page.resized = false;
+    return resized;
 });
 
 // What was pasted since the last call, as UTF-8 the caller frees; null when nothing was.
@@ -61,16 +82,20 @@ EM_JS(char*, stundenring_page_take_paste, (), {
 });
 
 EM_JS(void, stundenring_page_area, (int* size), {
-    HEAP32[size >> 2] = window.innerWidth;
-    HEAP32[(size >> 2) + 1] = window.innerHeight;
+    const area = Module.stundenringPage.area;
+    HEAP32[size >> 2] = area.clientWidth;
+    HEAP32[(size >> 2) + 1] = area.clientHeight;
 });
 
-EM_JS(void, stundenring_page_place, (int x, int y, int width, int height), {
+// Smaller than a CSS pixel a framebuffer pixel, the picture is scaled smoothly, so that no line
+// of a digit falls out; from there up every pixel stays sharp.
+EM_JS(void, stundenring_page_place, (int x, int y, int width, int height, bool smooth), {
     const style = Module.stundenringPage.canvas.style;
     style.left = x + "px";
     style.top = y + "px";
     style.width = width + "px";
     style.height = height + "px";
+    style.imageRendering = smooth ? "auto" : "pixelated";
 });
 
 EM_JS(void, stundenring_page_canvas_height, (int height), {
@@ -106,30 +131,57 @@ EM_JS(void, stundenring_page_wake, (), {
     if (wake) wake();
 });
 
-// Browsers allow sound only after a gesture: the audio starts in the first key or click.
+// Browsers allow sound only after a gesture: the audio is made in the first key or click. It
+// stays suspended while no beep sounds, since a running context costs the page its CPU.
 EM_JS(void, stundenring_page_allow_sound, (), {
     const page = Module.stundenringPage;
     const Context = window.AudioContext || window.webkitAudioContext;
-    if (!Context) return;
+    if (!Context || page.audio) return;
     try {
-        if (!page.audio) page.audio = new Context();
-        if (page.audio.state === "suspended") page.audio.resume().catch(() => {});
+        page.audio = new Context();
+        if (!page.sound.playing) page.audio.suspend().catch(() => {});
     } catch (error) {
         page.audio = null;
     }
 });
 
+// One beep at a time and at most one waiting, as a PC's speaker sounds them: the rest are
+// dropped, so that a burst (a long paste) is never louder or longer than two beeps.
 EM_JS(void, stundenring_page_beep, (int frequency_hz, int duration_ms), {
-    const audio = Module.stundenringPage.audio;
-    if (!audio || audio.state !== "running") return;
-    const tone = audio.createOscillator();
-    const volume = audio.createGain();
-    tone.type = "square";
-    tone.frequency.value = frequency_hz;
-    volume.gain.value = 0.1;
-    tone.connect(volume).connect(audio.destination);
-    tone.start();
-    tone.stop(audio.currentTime + duration_ms / 1000);
+    const page = Module.stundenringPage;
+    const audio = page.audio;
+    const sound = page.sound;
+    if (!audio) return;
+    if (sound.playing) {
+        sound.waiting = true;
+        return;
+    }
+    const play = () => {
+        sound.playing = true;
+        audio.resume().then(() => {
+            const tone = audio.createOscillator();
+            const volume = audio.createGain();
+            tone.type = "square";
+            tone.frequency.value = frequency_hz;
+            volume.gain.value = 0.1;
+            tone.connect(volume).connect(audio.destination);
+            tone.onended = () => {
+                tone.disconnect();
+                if (sound.waiting) {
+                    sound.waiting = false;
+                    play();
+                } else {
+                    sound.playing = false;
+                    audio.suspend().catch(() => {});
+                }
+            };
+            tone.start();
+            tone.stop(audio.currentTime + duration_ms / 1000);
+        }).catch(() => {
+            sound.playing = sound.waiting = false;
+        });
+    };
+    play();
 });
 
 EM_JS(void, stundenring_page_pointer, (bool visible), {
@@ -183,13 +235,13 @@ constexpr int beep_ms = 100;
 
 }  // namespace
 
-WebMachine::WebMachine() {
-    stundenring_page_open(static_cast<int>(queue_limit));
+WebMachine::WebMachine(std::unique_ptr<const TimeZone> clock_zone)
+    : clock_zone_(std::move(clock_zone)) {
+    stundenring_page_open();
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, on_key_down);
     emscripten_set_mousedown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, on_mouse);
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, on_mouse);
     emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, on_mouse);
-    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, on_resize);
     emscripten_set_visibilitychange_callback(this, true, on_visibility);
     place_canvas();
 }
@@ -210,18 +262,32 @@ std::int64_t WebMachine::monotonic_ns() {
 }
 
 LocalDateTime WebMachine::local_time() {
-    return page_local_time(monotonic_ns());
+    const double utc_ms = page_utc_ms(monotonic_ns());
+    const auto utc_seconds = static_cast<std::int64_t>(std::floor(utc_ms / 1000));
+    const std::int32_t offset = clock_zone_->utc_offset_seconds(utc_seconds);
+    const std::time_t wall = utc_seconds + offset;
+    std::tm local{};
+    gmtime_r(&wall, &local);
+    const auto hundredths =
+        static_cast<int>((utc_ms - static_cast<double>(utc_seconds) * 1000) / 10);
+    return LocalDateTime{
+        CalendarDate{local.tm_mday, local.tm_mon + 1, local.tm_year + 1900},
+        TimeOfDay{local.tm_hour, local.tm_min, local.tm_sec, std::min(hundredths, 99)},
+        offset,
+    };
 }
 
 void WebMachine::wait(std::int64_t deadline_ns, InputSink& input) {
+    if (stundenring_page_take_resize()) place_canvas();
     if (screen_ != nullptr && image_.may_differ(*screen_)) request_frame();
     take_paste();
-    if (events_.empty()) {
+    if (events_.empty() && pasted_.empty()) {
         const std::int64_t remaining_ns = deadline_ns - monotonic_ns();
         // Rounded up: a wait that ended a little early would be asked for again at once.
         if (remaining_ns > 0)
             stundenring_page_sleep(
                 std::min(std::ceil(static_cast<double>(remaining_ns) / 1e6), longest_wait_ms));
+        if (stundenring_page_take_resize()) place_canvas();
         take_paste();
     }
     // No more keys than the console has room for: the rest, and what follows them, wait
@@ -244,6 +310,13 @@ void WebMachine::wait(std::int64_t deadline_ns, InputSink& input) {
                 break;
         }
     }
+    // Pasted keys after the events that came before them.
+    if (events_.empty()) {
+        const std::size_t taken = std::min(key_room, pasted_.size());
+        for (std::size_t i = 0; i < taken; ++i)
+            input.key(static_cast<std::uint8_t>(pasted_[i]), 0);
+        pasted_.erase(0, taken);
+    }
 }
 
 void WebMachine::queue(const Event& event) {
@@ -259,7 +332,7 @@ void WebMachine::queue(const Event& event) {
 void WebMachine::take_paste() {
     char* const pasted = stundenring_page_take_paste();
     if (pasted == nullptr) return;
-    for (const std::uint8_t key : paste_keys(pasted)) queue({Event::key, key});
+    pasted_ += paste_keys(pasted);
     std::free(pasted);
 }
 
@@ -269,7 +342,7 @@ EM_BOOL WebMachine::on_key_down(int, const EmscriptenKeyboardEvent* event, void*
     if (machine.ended_) return EM_FALSE;
     const KeyAction action = translate_key_down(
         event->key, event->code, Modifiers{event->ctrlKey != 0, event->altKey != 0,
-                                           event->metaKey != 0});
+                                           event->metaKey != 0, event->shiftKey != 0});
     switch (action.kind) {
         case KeyAction::key:
             machine.queue({Event::key, action.character, action.scan_code});
@@ -301,11 +374,6 @@ EM_BOOL WebMachine::on_mouse(int type, const EmscriptenMouseEvent* event, void* 
         {static_cast<int>(event->clientX), static_cast<int>(event->clientY)},
         machine.picture_area(), machine.screen_->height, release);
     if (pixel) machine.queue({Event::mouse, 0, 0, pixel->x, pixel->y, left_button});
-    return EM_FALSE;
-}
-
-EM_BOOL WebMachine::on_resize(int, const EmscriptenUiEvent*, void* data) {
-    static_cast<WebMachine*>(data)->place_canvas();
     return EM_FALSE;
 }
 
@@ -354,7 +422,9 @@ window::Size WebMachine::picture_area() const {
 
 void WebMachine::place_canvas() {
     const window::Rect picture = window::picture_rect(picture_area());
-    stundenring_page_place(picture.x, picture.y, picture.width, picture.height);
+    const int lines = screen_ != nullptr ? screen_->height : 480;
+    stundenring_page_place(picture.x, picture.y, picture.width, picture.height,
+                           picture.width < 640 || picture.height < lines);
 }
 
 void WebMachine::beep() {

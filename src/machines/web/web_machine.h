@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "console/machine.h"
+#include "core/zones.h"
 #include "machines/web/canvas_image.h"
 #include "machines/window/picture.h"
 
@@ -18,7 +20,8 @@ namespace stundenring::web {
 // the clock: both sets are refused, which the program takes as every refusal.
 class WebMachine final : public Machine {
 public:
-    WebMachine();
+    // The page's clock reads the time of clock_zone.
+    explicit WebMachine(std::unique_ptr<const TimeZone> clock_zone);
     ~WebMachine() override;
     WebMachine(const WebMachine&) = delete;
     WebMachine& operator=(const WebMachine&) = delete;
@@ -51,7 +54,6 @@ private:
 
     static EM_BOOL on_key_down(int type, const EmscriptenKeyboardEvent* event, void* machine);
     static EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* event, void* machine);
-    static EM_BOOL on_resize(int type, const EmscriptenUiEvent* event, void* machine);
     static EM_BOOL on_visibility(int type, const EmscriptenVisibilityChangeEvent* event,
                                  void* machine);
     static EM_BOOL on_frame(double time_ms, void* machine);
@@ -64,10 +66,12 @@ private:
     window::Size picture_area() const;
     void place_canvas();
 
+    std::unique_ptr<const TimeZone> clock_zone_;
     const Framebuffer* screen_ = nullptr;
     CanvasImage image_;
     int canvas_height_ = 0;
     std::deque<Event> events_;
+    std::string pasted_;  // keys pasted and not yet handed over
     long frame_request_ = 0;  // the animation frame asked for, or 0
     bool ended_ = false;
 };

@@ -1,11 +1,13 @@
-// The test page's clock: starts at the time in the address (?start=DD.MM.YYYY-HH:MM:SS) when
-// the program first reads it and runs on from there, so that a test knows what every screen shows.
+// The test page's clock: starts at the time in the address (?start=DD.MM.YYYY-HH:MM:SS, Berlin's
+// civil time) when the program first reads it and runs on from there, so that a test knows what
+// every screen shows.
 #include <emscripten/emscripten.h>
 
 #include <cstdio>
 #include <ctime>
 #include <optional>
 
+#include "machines/web/browser_zones.h"
 #include "machines/web/page_clock.h"
 
 namespace stundenring::web {
@@ -18,7 +20,7 @@ EM_JS(void, stundenring_test_start, (char* text, int size), {
 });
 
 struct Start {
-    std::time_t seconds;  // the start as seconds of a day count without zones
+    double utc_ms;
     std::int64_t monotonic_ns;
 };
 
@@ -31,23 +33,20 @@ std::optional<Start> read_start(std::int64_t monotonic_ns) {
         return std::nullopt;
     start.tm_mon -= 1;
     start.tm_year -= 1900;
-    return Start{timegm(&start), monotonic_ns};
+    // The wall clock as if it were UTC, less Berlin's offset then (asked twice, so that an
+    // instant near a switch takes the offset of its own side).
+    const std::int64_t wall = timegm(&start);
+    const auto berlin = BrowserZoneDatabase{}.load("Europe/Berlin");
+    const std::int64_t utc = wall - berlin->utc_offset_seconds(wall - berlin->utc_offset_seconds(wall));
+    return Start{static_cast<double>(utc) * 1000, monotonic_ns};
 }
 
 }  // namespace
 
-LocalDateTime page_local_time(std::int64_t monotonic_ns) {
+double page_utc_ms(std::int64_t monotonic_ns) {
     static const std::optional<Start> start = read_start(monotonic_ns);
-    if (!start) return LocalDateTime{};
-    const std::int64_t elapsed_ns = monotonic_ns - start->monotonic_ns;
-    const std::time_t seconds = start->seconds + static_cast<std::time_t>(elapsed_ns / 1'000'000'000);
-    std::tm now{};
-    gmtime_r(&seconds, &now);
-    return LocalDateTime{
-        CalendarDate{now.tm_mday, now.tm_mon + 1, now.tm_year + 1900},
-        TimeOfDay{now.tm_hour, now.tm_min, now.tm_sec,
-                  static_cast<int>(elapsed_ns / 10'000'000 % 100)},
-    };
+    if (!start) return 0;
+    return start->utc_ms + static_cast<double>(monotonic_ns - start->monotonic_ns) / 1e6;
 }
 
 }  // namespace stundenring::web
