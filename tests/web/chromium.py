@@ -28,8 +28,11 @@ def chromium_path():
 class Browser:
     """One headless Chromium with a fresh profile; closes with its `with` block."""
 
-    def __init__(self, width=1280, height=960):
+    def __init__(self, width=1280, height=960, zone=None, touch=False):
+        """zone: the visitor's time zone (the browser's TZ); touch: a phone's screen without a
+        keyboard, touch input only."""
         self.size = (width, height)
+        self.touch = touch
         self.profile = tempfile.TemporaryDirectory(prefix="stundenring-chromium-")
         to_browser_read, self._to_browser = os.pipe()
         self._from_browser, from_browser_write = os.pipe()
@@ -45,7 +48,11 @@ class Browser:
             os.dup2(to_browser_read, 3)
             os.dup2(from_browser_write, 4)
 
+        environment = dict(os.environ)
+        if zone:
+            environment["TZ"] = zone
         self.process = subprocess.Popen(arguments + ["about:blank"], stdin=subprocess.DEVNULL,
+                                        env=environment,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                         preexec_fn=pipes_at_3_and_4, pass_fds=(3, 4))
         os.close(to_browser_read)
@@ -154,7 +161,10 @@ class Page:
         for domain in ("Page", "Runtime", "Log"):
             self.call(domain + ".enable")
         self.resize(*browser.size)
-        self.navigated = len(browser.events)
+        self.navigate(url)
+
+    def navigate(self, url):
+        self.navigated = len(self.browser.events)
         self.call("Page.navigate", {"url": url})
         self.wait_for_event("Page.loadEventFired")
 
@@ -174,8 +184,17 @@ class Page:
         self.browser.call("Target.closeTarget", {"targetId": self.target})
 
     def resize(self, width, height):
+        touch = self.browser.touch
         self.call("Emulation.setDeviceMetricsOverride",
-                  {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+                  {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": touch})
+        if touch:
+            self.call("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+
+    def tap(self, x, y):
+        """A finger's tap, as a touch screen reports it."""
+        self.call("Input.dispatchTouchEvent", {"type": "touchStart",
+                                               "touchPoints": [{"x": x, "y": y}]})
+        self.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
 
     def evaluate(self, expression):
         result = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True,

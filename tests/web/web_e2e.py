@@ -10,14 +10,17 @@ The page is served on 127.0.0.1 on a port the system picks; a browser cannot set
 """
 
 import base64
+import datetime
 import functools
 import http.server
+import json
 import os
 import subprocess
 import sys
 import tempfile
 import threading
 import time
+import zoneinfo
 
 sys.dont_write_bytecode = True  # no cache files in the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -32,6 +35,8 @@ START = "24.12.1995-14:07:01"
 PAGE_FILES = tuple("page/" + name for name in (
     "index.html", "page.js", "stundenring.js", "sw.js", "manifest.webmanifest", "stundenring.svg"))
 VIEWPORT = (1280, 960)
+VIEWPORT_PHONE = (390, 844)
+REFERENCE = None  # the program that writes the reference screens
 CELL_WIDTH = 8
 # The ticking time in row 1 (columns 70-77) depends on when a screen is looked at; every other
 # cell is compared, the date included.
@@ -146,6 +151,39 @@ class Screen:
     def expect_no_console_problems(self):
         problems = self.page.console_problems()
         expect(not problems, "the page's console: " + "; ".join(problems))
+
+    def paste(self, text):
+        self.page.evaluate("""(() => {
+            const data = new DataTransfer();
+            data.setData("text/plain", %s);
+            window.dispatchEvent(new ClipboardEvent("paste", {clipboardData: data}));
+        })()""" % json.dumps(text))
+
+    def wait_until(self, condition, failure, timeout=20.0, reload=False):
+        """Waits until the expression is true in the page (reloading it between looks)."""
+        deadline = time.monotonic() + timeout
+        while not self.page.evaluate(condition):
+            expect(time.monotonic() < deadline, failure)
+            if reload:
+                self.page.navigate(self.page_url)
+            time.sleep(0.2)
+
+    def wait_for_canvas_in_place(self):
+        self.wait_until("(() => {{ const r = document.getElementById('screen')"
+                        ".getBoundingClientRect(); return JSON.stringify([r.x, r.y, r.width, "
+                        "r.height]); }})() === {}".format(json.dumps(json.dumps(
+                            list(picture_rect(*self.area())), separators=(",", ":")))),
+                        "the canvas is not placed in the page")
+
+    def tap_key(self, label):
+        """A tap in the middle of the key under the picture that reads `label`."""
+        x, y = self.page.evaluate("""(() => {
+            const key = [...document.querySelectorAll("#keys button")]
+                .find(b => b.textContent === %s);
+            const r = key.getBoundingClientRect();
+            return [r.x + r.width / 2, r.y + r.height / 2];
+        })()""" % json.dumps(label))
+        self.page.tap(x, y)
 
     def area(self):
         """The size of the page's part above the line under the picture, in CSS pixels."""
@@ -363,12 +401,151 @@ def case_twice(screen):
     second.expect_no_console_problems()
 
 
-def case_release(screen):
-    """The page as released ignores the test page's start time: it shows today."""
-    screen.wait_for("overview", [(2, 1, 80), (22, 1, 80)])
-    differ = screen.differ("overview", DATE)
-    expect(differ, "the released page shows the date it was told in its address")
+def case_berlin(screen):
+    """The page as released shows Berlin's civil time for a visitor in New York: the header and
+    every fixed-offset row as the virtual machine shows them at Berlin's time now; the line
+    under the picture says so."""
+    for attempt in range(3):  # a minute that turns between the two looks takes another
+        now = datetime.datetime.now(zoneinfo.ZoneInfo("Europe/Berlin"))
+        with tempfile.TemporaryDirectory() as references:
+            write_references(references, now.strftime("%d.%m.%Y-%H:%M:%S"))
+            berlin = Screen(screen.page, references)
+            try:
+                berlin.wait_for("overview", ALL_BUT_TIME, timeout=5)
+                break
+            except Failure:
+                if attempt == 2:
+                    raise
+    expect(screen.page.evaluate("Intl.DateTimeFormat().resolvedOptions().timeZone") ==
+           "America/New_York", "the browser is not in New York")
+    expect("Berliner Zeit" in screen.page.evaluate('document.getElementById("note").textContent'),
+           "the line under the picture does not name the clock")
     screen.expect_no_console_problems()
+
+
+def case_legible(screen):
+    """Smaller than the framebuffer the picture is scaled smoothly, and every character of the
+    overview, the rows' digits and points among them, still reads as the glyph it is; at one
+    CSS pixel a framebuffer pixel and up it is sharp."""
+    with open(os.path.join(HERE, "cell_decoder.js")) as source:
+        decoder = source.read()
+    height, pixels = read_pgm(os.path.join(screen.references, "overview.pgm"))
+    reference = base64.b64encode(bytes(p for line in pixels for p in line)).decode()
+    cells = [[row, column] for row in range(1, 26) for column in range(1, 81)
+             if row != 1 or not 70 <= column <= 77]
+    rendering = 'getComputedStyle(document.getElementById("screen")).imageRendering'
+    for width, height_shown in ((560, 420), (390, 844)):
+        screen.page.resize(width, height_shown)
+        screen.wait_for_canvas_in_place()
+        screen.wait_for("overview", ALL_BUT_TIME)
+        expect(screen.page.evaluate(rendering) == "auto",
+               "{}x{}: the picture is not scaled smoothly".format(width, height_shown))
+        shot = base64.b64encode(screen.page.screenshot_png()).decode()
+        wrong = screen.page.evaluate("({})({}, {}, {}, {}, {})".format(
+            decoder, json.dumps(shot), json.dumps(reference), height,
+            json.dumps(list(screen.canvas_rect())), json.dumps(cells)))
+        expect(not wrong, "{}x{}: cells read wrong: {}".format(width, height_shown,
+                                                                 " ".join(wrong[:20])))
+    screen.page.resize(*VIEWPORT)
+    screen.wait_for_canvas_in_place()
+    expect(screen.page.evaluate(rendering) == "pixelated", "the large picture is not sharp")
+    screen.expect_no_console_problems()
+
+
+def case_touch(screen):
+    """On a phone without a keyboard the picture fills the width with the keys below it; taps
+    on them and the soft keyboard's text reach the menu, type an own time with an umlaut on
+    the way, and end the program."""
+    screen.wait_for("overview", TITLE_AND_RULES)
+    left, top, width, height = screen.canvas_rect()
+    expect(left == 0 and width == VIEWPORT_PHONE[0],
+           "the picture does not fill the width: {}".format(screen.canvas_rect()))
+    keys_top = screen.page.evaluate('document.getElementById("keys").getBoundingClientRect().top')
+    expect(keys_top >= top + height, "the keys are not below the picture")
+    screen.tap_key("Leertaste")
+    screen.wait_for("menu", ALL_BUT_TIME)
+    screen.tap_key("2")
+    screen.tap_key("Tastatur")
+    expect(screen.page.evaluate('document.activeElement.id') == "text",
+           "no text field waits for the soft keyboard")
+    screen.page.call("Input.insertText", {"text": "\u00e4"})
+    screen.wait_for("own_time", ALL_BUT_TIME)
+    screen.tap_key("\u232b")
+    screen.page.call("Input.insertText", {"text": "05"})
+    screen.tap_key("Eingabe")
+    screen.tap_key("0")
+    screen.page.call("Input.insertText", {"text": "7"})
+    screen.tap_key("Eingabe")
+    screen.wait_for("own_time_run", ALL_BUT_TIME)
+    screen.tap_key("Esc")
+    screen.wait_for("overview", TITLE_AND_RULES)
+    screen.tap_key("Leertaste")
+    screen.tap_key("0")
+    screen.wait_for("farewell", ALL_BUT_TIME)
+    with open(os.path.join(screen.references, "farewell_button.txt")) as source:
+        column, row = (int(n) for n in source.read().split())
+    left, top, width, height = screen.canvas_rect()
+    screen.page.tap(left + ((column - 1) * CELL_WIDTH + 16) * width / 640,
+                    top + ((row - 1) * 14 + 7) * height / 350)
+    screen.wait_until('getComputedStyle(document.getElementById("end")).display === "block"',
+                      "no line offers a new start")
+    screen.expect_no_console_problems()
+
+
+def case_paste(screen):
+    """A paste of 10 000 digits and a Return into the own-time prompt arrives as in a terminal:
+    the line takes what it holds, the Return after it counts; the beeps of what it cannot
+    take sound one at a time, and the sound is suspended once they are over."""
+    screen.wait_for("overview", TITLE_AND_RULES)
+    screen.page.evaluate("""(() => {
+        window.tones = {sounding: 0, most: 0};
+        const make = AudioContext.prototype.createOscillator;
+        AudioContext.prototype.createOscillator = function () {
+            const tone = make.call(this);
+            const start = tone.start.bind(tone);
+            tone.start = (...when) => {
+                tones.most = Math.max(tones.most, ++tones.sounding);
+                start(...when);
+            };
+            tone.addEventListener("ended", () => --tones.sounding);
+            return tone;
+        };
+    })()""")
+    screen.type(" ")
+    screen.wait_for("menu", ALL_BUT_TIME)
+    screen.type("2\u00e4")
+    screen.wait_for("own_time", ALL_BUT_TIME)
+    screen.paste("1234567890" * 1000 + "\n")
+    screen.wait_for("own_time_long_paste", ALL_BUT_TIME, timeout=60)
+    screen.wait_until('Module.stundenringPage.audio.state === "suspended" && tones.sounding === 0',
+                      "the sound is still running after the beeps")
+    expect(screen.page.evaluate("tones.most") == 1,
+           "{} beeps sounded at once".format(screen.page.evaluate("tones.most")))
+    screen.expect_no_console_problems()
+
+
+def case_disk(screen):
+    """The page opened from disk, without a server, runs."""
+    screen.wait_for("overview", TITLE_AND_RULES)
+    screen.expect_no_console_problems()
+
+
+def case_offline(screen):
+    """Served, the page installs its worker and tells the browser how to install it as an app;
+    with the server gone it opens from the worker's files."""
+    screen.wait_for("overview", TITLE_AND_RULES)
+    manifest = screen.page.evaluate('fetch("manifest.webmanifest").then(r => r.json())')
+    expect(manifest["display"] in ("fullscreen", "standalone") and
+           manifest["theme_color"] == "#000000" and manifest["icons"],
+           "the manifest: {}".format(manifest))
+    for icon in manifest["icons"]:
+        expect(screen.page.evaluate('fetch("{}").then(r => r.ok)'.format(icon["src"])),
+               "no icon {}".format(icon["src"]))
+    screen.wait_until("navigator.serviceWorker.controller !== null",
+                      "no worker keeps the page's files", reload=True)
+    screen.server.close()
+    screen.page.navigate(screen.page_url + "&zeiten=damals")
+    screen.wait_for("overview", TITLE_AND_RULES)
 
 
 def case_look(screen):
@@ -379,26 +556,46 @@ def case_look(screen):
     print(os.path.abspath(path))
 
 
-CASES = {"screens": case_screens, "clock": case_clock, "break": case_break, "keys": case_keys,
-         "print": case_print, "farewell": case_farewell, "twice": case_twice, "release": case_release,
-         "look": case_look}
+# Each case with the browser it needs (size, the visitor's zone, touch) and the page it opens:
+# the test page, the released page, or the released page from disk.
+CASES = {"screens": (case_screens, {}, "test"), "clock": (case_clock, {}, "test"),
+         "break": (case_break, {}, "test"), "keys": (case_keys, {}, "test"),
+         "print": (case_print, {}, "test"), "farewell": (case_farewell, {}, "test"),
+         "twice": (case_twice, {}, "test"), "look": (case_look, {}, "test"),
+         "legible": (case_legible, {}, "test"), "paste": (case_paste, {}, "test"),
+         "touch": (case_touch, {"touch": True, "size": VIEWPORT_PHONE}, "test"),
+         "berlin": (case_berlin, {"zone": "America/New_York"}, "released"),
+         "disk": (case_disk, {}, "disk"), "offline": (case_offline, {}, "test")}
+
+
+def write_references(directory, start):
+    subprocess.run([REFERENCE, directory, start], check=True, timeout=60)
 
 
 def main():
-    web_dir, reference, case = sys.argv[1:4]
+    global REFERENCE
+    web_dir, REFERENCE, case = sys.argv[1:4]
     for name in PAGE_FILES + ("test-page/index.html",):
         expect(os.path.exists(os.path.join(web_dir, name)),
                "{} is missing in {}: run `make web` first".format(name, web_dir))
+    run, options, which = CASES[case]
     with tempfile.TemporaryDirectory() as references:
-        subprocess.run([reference, references, START], check=True, timeout=60)
+        write_references(references, START)
+        # Each test its own server, so that a page's worker never answers for another test's.
         server = Server(web_dir)
         try:
-            with Browser(*VIEWPORT) as browser:
-                page_path = "page/" if case == "release" else "test-page/"
-                url = "{}{}?start={}".format(server.url, page_path, START)
+            with Browser(*options.get("size", VIEWPORT), zone=options.get("zone"),
+                         touch=options.get("touch", False)) as browser:
+                if which == "disk":
+                    url = "file://{}?start={}".format(
+                        os.path.abspath(os.path.join(web_dir, "page", "index.html")), START)
+                else:
+                    url = "{}{}?start={}".format(
+                        server.url, "page/" if which == "released" else "test-page/", START)
                 screen = Screen(browser.open(url), references)
                 screen.page_url = url
-                CASES[case](screen)
+                screen.server = server
+                run(screen)
         finally:
             server.close()
     print("web_e2e {}: passed".format(case))

@@ -65,6 +65,14 @@ int main(int argc, char** argv) {
     }
     paste.run_for_ns(500 * ms);
     written = written && write(paste, "own_time_paste");
+    // 10 000 digits and a Return: the line keeps what it holds, the Return after it counts.
+    for (int i = 10; i < 1000; ++i) {
+        paste.machine.type_text("1234567890");
+        paste.run_for_ns(50 * ms);
+    }
+    paste.machine.type_text("\r");
+    paste.run_for_ns(500 * ms);
+    written = written && write(paste, "own_time_long_paste");
 
     // Menu item 4: the page printed, and the box of a browser that cannot print.
     VirtualProgram printing(start);

@@ -61,9 +61,13 @@ const stundenring = (() => {
         field.value = "";
     });
 
-    // Offline: a worker keeps the page's files; it needs a server, and a page opened from disk
-    // has its files anyway.
+    // Installing and offline: the manifest names the app, a worker keeps the page's files. Both
+    // need a server; a page opened from disk has its files anyway.
     if (window.location.protocol.startsWith("http")) {
+        const manifest = document.createElement("link");
+        manifest.rel = "manifest";
+        manifest.href = "manifest.webmanifest";
+        document.head.appendChild(manifest);
         if ("serviceWorker" in navigator) {
             navigator.serviceWorker.register("sw.js").catch(() => {
                 tell("Die Seite kann sich nicht für den Betrieb ohne Netz einrichten.");
