@@ -19,17 +19,19 @@ namespace {
 namespace fs = std::filesystem;
 using linux_system::SystemZones;
 
-// A European rule, a southern one, and a zone that moved across the date line, as Samoa did.
+// A European rule, a southern one that changed in 2008, and a zone that moved across the date
+// line, as Samoa did.
 constexpr std::string_view zic_source = R"(# Rule NAME FROM TO - IN ON AT SAVE LETTER
 Rule	TEU	1981	max	-	Mar	lastSun	1:00u	1:00	S
 Rule	TEU	1981	max	-	Oct	lastSun	1:00u	0	-
 Zone	Test/Europe	0:53:28	-	LMT	1893 Apr
 			1:00	-	CET	1981
 			1:00	TEU	CE%sT
+Rule	TAU	1971	2007	-	Oct	lastSun	2:00s	1:00	D
+Rule	TAU	1972	2007	-	Mar	lastSun	2:00s	0	S
 Rule	TAU	2008	max	-	Apr	Sun>=1	2:00s	0	S
 Rule	TAU	2008	max	-	Oct	Sun>=1	2:00s	1:00	D
 Zone	Test/South	10:04:52 -	LMT	1895 Feb
-			10:00	-	AEST	2008
 			10:00	TAU	AE%sT
 Zone	Test/DateLine	12:33:04 -	LMT	1892 Jul  5
 			-11:26:56 -	LMT	1911
@@ -62,9 +64,11 @@ std::string read_file(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The test's zones compiled by zic (Debian's libc-bin) in the given form, "fat" or "slim".
-void compile_zones(const fs::path& directory, std::string_view form) {
-    write_file(directory / "source.zi", zic_source);
+// Zones compiled by zic (Debian's libc-bin) in the given form, "fat" or "slim": the test's
+// own unless told.
+void compile_zones(const fs::path& directory, std::string_view form,
+                   std::string_view source = zic_source) {
+    write_file(directory / "source.zi", source);
     const std::string command = "PATH=\"$PATH:/usr/sbin\" zic -b " + std::string(form) + " -d '" +
                                 directory.string() + "' '" + (directory / "source.zi").string() +
                                 "'";
@@ -136,14 +140,35 @@ void expect_offsets_of_the_rules(std::string_view form) {
     }
 }
 
-TEST(SystemZonesTest, FatFilesGiveTheOffsetsOfTheirRulesInEveryYear) {
+TEST(SystemZonesTest, FatAndSlimFilesGiveTheOffsetsOfTheirRulesInEveryYear) {
     expect_offsets_of_the_rules("fat");
+    expect_offsets_of_the_rules("slim");
 }
 
-// Fails with Debian 12's CCTZ 2.3 on Test/South: that version extends a zone's list from its
-// last two changes, not from the rule at the file's end, and a slim file's list stops before.
-TEST(SystemZonesTest, DISABLED_SlimFilesGiveTheOffsetsOfTheirRulesInEveryYear) {
-    expect_offsets_of_the_rules("slim");
+// CCTZ 2.3 takes the years after a file's list from its last two changes: a slim file whose
+// list ends before a rule's first full year would show wrong times, so it is refused.
+TEST(SystemZonesTest, AZoneTheLibraryWouldGetWrongIsRefused) {
+    const ScratchDirectory directory;
+    compile_zones(directory.path(), "slim", R"(
+Rule	TNZ	2008	max	-	Apr	Sun>=1	2:00s	0	S
+Rule	TNZ	2008	max	-	Oct	Sun>=1	2:00s	1:00	D
+Zone	Test/Late	10:04:52 -	LMT	1895 Feb
+			10:00	-	AEST	2008
+			10:00	TNZ	AE%sT
+)");
+    const SystemZones zones(directory.path().string());
+    for (int load = 0; load < 2; ++load) {
+        try {
+            zones.load("Test/Late")->utc_offset_seconds(0);
+            ADD_FAILURE() << "loaded";
+        } catch (const ZoneUnavailable& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "time zone Test/Late cannot be used: " +
+                          (directory.path() / "Test/Late").string() +
+                          ": the zone library (CCTZ) would not follow its rule for the years "
+                          "after its list");
+        }
+    }
 }
 
 // The TZif layout: a 44-byte header (magic, version, six counts: isut, isstd, leap, time,

@@ -11,6 +11,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <sstream>
 
 namespace stundenring::linux_system {
 
@@ -69,6 +73,18 @@ std::string block_fault(std::string_view bytes, std::size_t& position, std::int6
     return {};
 }
 
+// CCTZ keeps every zone it has read, by name, and tells of a doubtful one on std::clog only
+// when it first reads it; both are the process's, so they are read under one lock.
+std::mutex& cctz_reading() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::map<std::string, std::string>& first_complaints() {
+    static std::map<std::string, std::string> complaints;
+    return complaints;
+}
+
 }  // namespace
 
 std::string tzif_fault(std::string_view bytes) {
@@ -122,10 +138,28 @@ std::unique_ptr<const TimeZone> SystemZones::load(std::string_view name) const {
                                               : "not a regular file");
     if (bytes.size() > largest_file) throw damaged("too large for a zone file");
     if (const std::string fault = tzif_fault(bytes); !fault.empty()) throw damaged(fault);
-    // CCTZ keeps every zone it has read by name, and reads the file again: the path is the name,
-    // so that the directory checked is the one read.
+    // CCTZ reads the file again: the path is the name, so that the file checked is the one read.
     cctz::time_zone loaded;
-    if (!cctz::load_time_zone(path, &loaded)) throw damaged("data the zone library (CCTZ) refuses");
+    bool accepted = false;
+    std::string complaint;
+    {
+        const std::lock_guard lock(cctz_reading());
+        complaint = first_complaints().count(path) ? first_complaints()[path] : std::string();
+        std::ostringstream told;
+        std::streambuf* const clog = std::clog.rdbuf(told.rdbuf());
+        accepted = cctz::load_time_zone(path, &loaded);
+        std::clog.rdbuf(clog);
+        if (!told.str().empty()) complaint = first_complaints()[path] = told.str();
+    }
+    if (!accepted) throw damaged("data the zone library (CCTZ) refuses");
+    // CCTZ 2.3 takes the years after a file's list of changes from the last two changes, and
+    // only warns when they differ from the file's rule for those years: such a zone would show
+    // wrong times, so it is refused.
+    if (!complaint.empty()) {
+        throw ZoneUnavailable(zone + " cannot be used: " + path +
+                              ": the zone library (CCTZ) would not follow its rule for the "
+                              "years after its list");
+    }
     return std::make_unique<CctzZone>(loaded);
 }
 
