@@ -13,6 +13,7 @@
 #include "core/main_screen.h"
 #include "core/number_format.h"
 #include "core/true_zones.h"
+#include "machines/linux/system_zones.h"
 #include "machines/terminal/screen_image.h"
 #include "machines/virtual/virtual_machine.h"
 #include "machines/window/window_machine.h"
@@ -51,14 +52,14 @@ BENCHMARK(main_cycle_pass)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // The same pass with --true-zones: the place's local time through its zone's rules.
 void main_cycle_pass_true_zones(benchmark::State& state) {
-    const CityZones zones;  // found once at start-up, as the program does
+    const CityZones zones(linux_system::SystemZones::from_environment());  // once, as at start-up
     time_main_cycle_passes(state, &zones);
 }
 BENCHMARK(main_cycle_pass_true_zones)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // The true local time of one row alone: the zone's offset at the instant, hour, minutes, marker.
 void select_city_true_zones(benchmark::State& state) {
-    const CityZones zones;
+    const CityZones zones(linux_system::SystemZones::from_environment());
     AppState app;
     std::int64_t utc_seconds = 1'798'074'900;
     for (auto _ : state) {

@@ -10,6 +10,7 @@
 #include "app/program.h"
 #include "console/console.h"
 #include "core/true_zones.h"
+#include "machines/linux/system_zones.h"
 #include "machines/select_machine.h"
 
 int main(int argc, char** argv) {
@@ -21,10 +22,10 @@ int main(int argc, char** argv) {
         std::fputs(answer.error.c_str(), stderr);
         return answer.exit_status;
     }
-    // Before any machine opens: a missing zone is told on a terminal as it was.
+    // Before any machine opens: a missing or damaged zone is told on a terminal as it was.
     std::optional<CityZones> true_zones;
     try {
-        if (answer.options.true_zones) true_zones.emplace();
+        if (answer.options.true_zones) true_zones.emplace(linux_system::SystemZones::from_environment());
     } catch (const ZoneUnavailable& error) {
         std::fprintf(stderr, "stundenring: %s\n", error.what());
         return exit_status_usage;

@@ -1,21 +1,16 @@
-// The places' true local times through date/tz, which reads the system's tzdata.
+// The places' true local times from their zones' offsets, with the calendar worked out here.
 #include "core/true_zones.h"
 
-#include <date/tz.h>
-
 #include <algorithm>
-#include <chrono>
-#include <exception>
-#include <string>
+#include <cmath>
+
+#include "console/text.h"
 
 namespace stundenring {
 
 namespace {
 
-using std::chrono::hours;
-using std::chrono::minutes;
-using std::chrono::seconds;
-
+constexpr std::int64_t seconds_per_day = 86'400;
 constexpr int berlin = 5;
 static_assert(city_table[berlin].zone == "Europe/Berlin", "own times are Berlin's times");
 
@@ -26,76 +21,100 @@ constexpr std::array<std::string_view, 19> day_markers = {
 constexpr std::int64_t furthest_marked_day = 9;
 static_assert(day_markers.size() == 2 * furthest_marked_day + 1);
 
-date::sys_seconds instant(const ShownMoment& moment) {
-    return date::sys_seconds{seconds{moment.utc_seconds}};
+std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+    return a / b - (a % b != 0 && (a < 0) != (b < 0));
 }
 
-date::local_days local_day(const CalendarDate& date) {
-    return date::local_days{date::year{date.year} / date.month / date.day};
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar, and back; the years
+// are counted from March, so that the leap day ends a year.
+std::int64_t day_number(const CalendarDate& date) {
+    const std::int64_t year = date.year - (date.month <= 2);
+    const std::int64_t era = floor_div(year, 400);
+    const std::int64_t year_of_era = year - era * 400;
+    const std::int64_t month_from_march = (date.month + 9) % 12;
+    const std::int64_t day_of_year = (153 * month_from_march + 2) / 5 + date.day - 1;
+    const std::int64_t day_of_era =
+        year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+    return era * 146'097 + day_of_era - 719'468;
 }
 
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
+CalendarDate calendar_date(std::int64_t day) {
+    const std::int64_t shifted = day + 719'468;
+    const std::int64_t era = floor_div(shifted, 146'097);
+    const std::int64_t day_of_era = shifted - era * 146'097;
+    const std::int64_t year_of_era =
+        (day_of_era - day_of_era / 1460 + day_of_era / 36'524 - day_of_era / 146'096) / 365;
+    const std::int64_t day_of_year =
+        day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const std::int64_t month_from_march = (5 * day_of_year + 2) / 153;
+    const auto day_of_month = static_cast<int>(day_of_year - (153 * month_from_march + 2) / 5 + 1);
+    const auto month = static_cast<int>(month_from_march < 10 ? month_from_march + 3
+                                                              : month_from_march - 9);
+    const auto year = static_cast<int>(year_of_era + era * 400 + (month <= 2));
+    return CalendarDate{day_of_month, month, year};
 }
 
-int two_digit_value(std::string_view text) {
-    return (text[0] - '0') * 10 + (text[1] - '0');
+// A place's local time at an instant, in seconds since its 1970-01-01 00:00.
+std::int64_t local_seconds(const TimeZone& zone, std::int64_t utc) {
+    return utc + zone.utc_offset_seconds(utc);
+}
+
+// A typed number that is a whole number from 0 to `last`.
+std::optional<int> whole_number(std::string_view text, int last) {
+    const double value = text_to_number(text);
+    if (!(value >= 0 && value <= last) || value != std::floor(value)) return std::nullopt;
+    return static_cast<int>(value);
 }
 
 }  // namespace
 
-const date::time_zone& find_zone(std::string_view name) {
-    try {
-        const date::time_zone* zone = date::locate_zone(name);
-        // The zone's file is read on first use: read it now, while a failure can still stop
-        // the start.
-        zone->get_info(date::sys_seconds{});
-        return *zone;
-    } catch (const std::exception&) {
-        throw ZoneUnavailable("time zone " + std::string(name) +
-                              " is missing from the system's time-zone data (tzdata)");
-    }
-}
-
-CityZones::CityZones() {
+CityZones::CityZones(const ZoneDatabase& database) {
     for (const CityEntry& city : city_table)
-        zones_[city.index] = &find_zone(city.zone);
+        zones_[city.index] = database.load(city.zone);
 }
 
 std::int64_t utc_seconds(const LocalDateTime& reading) {
-    const date::local_seconds local = local_day(reading.date) + hours{reading.time.hour} +
-                                      minutes{reading.time.minute} + seconds{reading.time.second};
-    return (local.time_since_epoch() - seconds{reading.utc_offset_seconds}).count();
+    const std::int64_t local = day_number(reading.date) * seconds_per_day +
+                               reading.time.hour * 3600 + reading.time.minute * 60 +
+                               reading.time.second;
+    return local - reading.utc_offset_seconds;
 }
 
-std::optional<TimeOfDay> read_own_time(std::string_view entered_time) {
-    if (entered_time.size() != 8 || entered_time[2] != ':' || entered_time[5] != ':') {
-        return std::nullopt;
-    }
-    const std::string_view hour = entered_time.substr(0, 2);
-    const std::string_view minute = entered_time.substr(3, 2);
-    if (!std::all_of(hour.begin(), hour.end(), is_digit) ||
-        !std::all_of(minute.begin(), minute.end(), is_digit)) {
-        return std::nullopt;
-    }
-    const TimeOfDay time{two_digit_value(hour), two_digit_value(minute), 0, 0};
-    if (time.hour > 23 || time.minute > 59) return std::nullopt;
-    return time;
+std::optional<TimeOfDay> read_own_time(std::string_view typed_hour, std::string_view typed_minute) {
+    const std::optional<int> hour = whole_number(typed_hour, 23);
+    const std::optional<int> minute = whole_number(typed_minute, 59);
+    if (!hour || !minute) return std::nullopt;
+    return TimeOfDay{*hour, *minute, 0, 0};
 }
 
 std::optional<std::int64_t> own_time_utc_seconds(const CityZones& zones,
-                                                 std::string_view entered_time,
+                                                 std::string_view typed_hour,
+                                                 std::string_view typed_minute,
                                                  const LocalDateTime& reading) {
-    const std::optional<TimeOfDay> time = read_own_time(entered_time);
+    const std::optional<TimeOfDay> time = read_own_time(typed_hour, typed_minute);
     if (!time) return std::nullopt;
-    const date::time_zone& zone = zones.zone(berlin);
-    const date::sys_seconds now{seconds{utc_seconds(reading)}};
-    const date::local_seconds typed =
-        date::floor<date::days>(zone.to_local(now)) + hours{time->hour} + minutes{time->minute};
-    // In the hour the clocks skip and in the hour they repeat alike, the offset in force before
-    // the change decides: 02:30 on the spring day is 03:30 summer time, as the clocks then say.
-    const seconds offset = zone.get_info(typed).first.offset;
-    return (typed.time_since_epoch() - offset).count();
+    const TimeZone& zone = zones.zone(berlin);
+    const std::int64_t today = floor_div(local_seconds(zone, utc_seconds(reading)), seconds_per_day);
+    const std::int64_t typed = today * seconds_per_day + time->hour * 3600 + time->minute * 60;
+    // Berlin's offsets a day either side of the typed time: the instant is the one that reads as
+    // the typed time. In the hour the clocks repeat both do, and in the hour they skip neither:
+    // then the offset before the change decides, so 02:30 on the spring day is 03:30 summer
+    // time, as the clocks then say.
+    const std::int64_t before = typed - zone.utc_offset_seconds(typed - seconds_per_day);
+    const std::int64_t after = typed - zone.utc_offset_seconds(typed + seconds_per_day);
+    if (local_seconds(zone, before) != typed && local_seconds(zone, after) == typed) return after;
+    return before;
+}
+
+bool is_berlin_summer_time(const CityZones& zones, std::int64_t utc) {
+    const TimeZone& zone = zones.zone(berlin);
+    // Standard time is the smaller of the offsets at the year's two ends of summer; summer
+    // time is anything above it. The year is UTC's, which differs from Berlin's only in hours
+    // far from any change.
+    const int year = calendar_date(floor_div(utc, seconds_per_day)).year;
+    const std::int32_t january = zone.utc_offset_seconds(day_number({1, 1, year}) * seconds_per_day);
+    const std::int32_t july = zone.utc_offset_seconds(day_number({1, 7, year}) * seconds_per_day);
+    return zone.utc_offset_seconds(utc) > std::min(january, july);
 }
 
 std::string_view day_marker_text(std::int64_t days) {
@@ -108,14 +127,14 @@ void select_city_at(AppState& state, const CityZones& zones, const ShownMoment& 
     if (!(state.city_index >= 0 && state.city_index < city_count)) return;
     const auto index = static_cast<int>(state.city_index);
     if (index != state.city_index) return;
-    const date::local_seconds local = zones.zone(index).to_local(instant(moment));
-    const date::local_days day = date::floor<date::days>(local);
-    const date::hh_mm_ss<seconds> time{local - day};
-    state.shifted_hour = static_cast<double>(time.hours().count());
-    const auto minute = static_cast<int>(time.minutes().count());
+    const std::int64_t local = local_seconds(zones.zone(index), moment.utc_seconds);
+    const std::int64_t day = floor_div(local, seconds_per_day);
+    const std::int64_t second_of_day = local - day * seconds_per_day;
+    state.shifted_hour = static_cast<double>(second_of_day / 3600);
+    const auto minute = static_cast<int>(second_of_day / 60 % 60);
     state.minute_text.assign(
         {static_cast<char>('0' + minute / 10), static_cast<char>('0' + minute % 10)});
-    state.day_marker = day_marker_text((day - local_day(moment.header_date)).count());
+    state.day_marker = day_marker_text(day - day_number(moment.header_date));
 }
 
 }  // namespace stundenring

@@ -1,10 +1,10 @@
-// True local times (--true-zones): each place's hour, minute and date from the system's zones.
+// True local times (--true-zones): each place's hour, minute and date from its zone's rules.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string_view>
 
 #include "console/machine.h"
@@ -12,38 +12,35 @@
 #include "core/city_table.h"
 #include "core/zones.h"
 
-namespace date {
-class time_zone;
-}
-
 namespace stundenring {
 
-// The named zone of the system's time-zone data, its rules read; throws ZoneUnavailable.
-const date::time_zone& find_zone(std::string_view name);
-
-// The zones of the city table, found once at start-up, so that a missing one stops the
-// program before anything is shown instead of giving a wrong row.
+// The zones of the city table, loaded once at start-up, so that a missing or damaged one stops
+// the program before anything is shown instead of giving a wrong row.
 class CityZones {
 public:
-    CityZones();  // throws ZoneUnavailable
-    const date::time_zone& zone(int index) const { return *zones_[index]; }
+    explicit CityZones(const ZoneDatabase& database);  // throws ZoneUnavailable
+    const TimeZone& zone(int index) const { return *zones_[index]; }
 
 private:
-    std::array<const date::time_zone*, city_count> zones_{};
+    std::array<std::unique_ptr<const TimeZone>, city_count> zones_;
 };
 
 // The instant of a clock reading, in seconds since 1970-01-01 00:00 UTC.
 std::int64_t utc_seconds(const LocalDateTime& reading);
 
-// The hour and minute of an entered own time that is a valid time of day: two digits each,
-// as in "hh:mm:ss"; nothing for any other text.
-std::optional<TimeOfDay> read_own_time(std::string_view entered_time);
+// The typed hour and minute of an own time, read as numbers as the fixed offsets read the
+// hour: a whole hour 0..23 and a whole minute 0..59 are a time of day, anything else nothing.
+std::optional<TimeOfDay> read_own_time(std::string_view typed_hour, std::string_view typed_minute);
 
-// The instant of an entered own time, taken as Berlin's time of day on Berlin's date at the
-// reading; nothing when the text is not a valid time of day.
+// The instant of an own time, taken as Berlin's time of day on Berlin's date at the reading;
+// nothing when the typed text is no time of day.
 std::optional<std::int64_t> own_time_utc_seconds(const CityZones& zones,
-                                                 std::string_view entered_time,
+                                                 std::string_view typed_hour,
+                                                 std::string_view typed_minute,
                                                  const LocalDateTime& reading);
+
+// Whether Berlin keeps summer time (MESZ) at the instant.
+bool is_berlin_summer_time(const CityZones& zones, std::int64_t utc_seconds);
 
 // What the rows show: an instant, and the date the header shows, against which each place's
 // date is marked.

@@ -23,8 +23,12 @@ inline constexpr std::string_view hint_input =
 // Leaves colour 3 selected. Returns the date the title shows.
 CalendarDate draw_frame(Console& console, std::string_view hint);
 
-// "Angenommene Ortszeit (MEZ): " and the first five characters of entered_time, at row 4.
+// "Angenommene Ortszeit (MEZ): " and the first five characters of entered_time, at row 4;
+// with true local times "(MESZ)" for an own time in Berlin's summer time.
 void show_own_time_banner(AppState& state, Console& console);
+
+// Reprints the title with the date in colour 3.
+void refresh_header_date(Console& console, const CalendarDate& date);
 
 // Reprints the header time in colour 3.
 void refresh_header_time(Console& console);

@@ -5,6 +5,7 @@
 
 #include "core/city_table.h"
 #include "core/true_zones.h"
+#include "machines/linux/system_zones.h"
 #include "support/virtual_program.h"
 
 namespace stundenring {
@@ -16,7 +17,7 @@ constexpr std::int64_t ms = 1'000'000;
 constexpr int mez = 3600;
 
 const CityZones* zones() {
-    static const CityZones loaded;
+    static const CityZones loaded(linux_system::SystemZones::from_environment());
     return &loaded;
 }
 
@@ -58,24 +59,29 @@ TEST(TrueOverviewTest, EveryRowShowsItsPlacesTimeWithItsMarkerInTheStripeColour)
     EXPECT_EQ(program.machine.text(62, 23, 16), "Menue?=LEERTASTE");
 }
 
-// The header's date waits for the next frame after midnight; the markers count from it, so
-// that each row still reads right beside the header, and go when the frame shows the new day.
-TEST(TrueOverviewTest, MarkersCountFromTheDateTheHeaderShows) {
+// The header's date follows the clock across midnight, at the first pass of the new day, and
+// the markers count from it; the fixed offsets keep the date of the frame.
+TEST(TrueOverviewTest, AtMidnightTheHeaderShowsTheNewDateAndTheMarkersCountFromIt) {
     const int berlin = 5;
     const int tokio = 15;
+    const int new_york = 0;
     VirtualProgram program(at({23, 12, 2026}, 23, 59, 50, mez), ScreenId::start_up, zones());
     program.run_passes(city_count);
+    EXPECT_EQ(program.machine.text(57, 1, 10), "23.12.2026");
     EXPECT_EQ(city_row(program, berlin), "Berlin.............. 23.59  ");
     EXPECT_EQ(city_row(program, tokio), "Tokio...............  7.59+1");
     program.run_passes(4 * city_count);  // to about 00:00:04
-    EXPECT_EQ(program.machine.text(57, 1, 10), "23.12.2026");
-    EXPECT_EQ(city_row(program, berlin), "Berlin..............  0.00+1");
-    EXPECT_EQ(city_row(program, tokio), "Tokio...............  8.00+1");
-    program.type(" 1");
-    program.run_for_ns(tick_start_ns(3 * city_count));
-    EXPECT_EQ(program.machine.text(57, 1, 10), "24.12.2026");
+    EXPECT_EQ(program.machine.text(2, 1, 65), "STUNDENRING" + std::string(44, ' ') + "24.12.2026");
+    EXPECT_EQ(program.machine.foreground(57, 1, 10), 3);
+    EXPECT_EQ(program.machine.text(70, 1, 5), "00:00");
     EXPECT_EQ(city_row(program, berlin), "Berlin..............  0.00  ");
     EXPECT_EQ(city_row(program, tokio), "Tokio...............  8.00  ");
+    EXPECT_EQ(city_row(program, new_york), "New York............ 18.00-1");
+
+    VirtualProgram fixed(at({23, 12, 2026}, 23, 59, 50, mez), ScreenId::start_up);
+    fixed.run_passes(5 * city_count);
+    EXPECT_EQ(fixed.machine.text(57, 1, 10), "23.12.2026");
+    EXPECT_EQ(city_row(fixed, berlin), "Berlin..............  0.00  ");
 }
 
 TEST(TrueOverviewTest, AnOwnTimeIsBerlinsTimeAndEveryPlaceShowsThatMoment) {
@@ -100,13 +106,44 @@ TEST(TrueOverviewTest, AnOwnTimeIsBerlinsTimeAndEveryPlaceShowsThatMoment) {
     EXPECT_TRUE(program.machine.clock_sets().empty());
 }
 
+// The banner names the time the own time is taken as: summer time in Berlin's summer.
+TEST(TrueOverviewTest, AnOwnTimeTypedWithoutZerosIsBerlinsTimeAndTheBannerNamesItsTime) {
+    struct Case {
+        LocalDateTime clock;
+        std::string_view hour;
+        std::string_view minute;
+        std::string_view banner;
+        std::string_view tokio;
+    };
+    const Case cases[] = {
+        {at({15, 7, 2026}, 14, 22, 9, 2 * mez), "9", "5", " Angenommene Ortszeit (MESZ): 9:5:0",
+         "Tokio............... 16.05  "},
+        {at({15, 7, 2026}, 14, 22, 9, 2 * mez), " 9", "05", " Angenommene Ortszeit (MESZ):  9:05",
+         "Tokio............... 16.05  "},
+        {at({23, 12, 2026}, 14, 22, 9, mez), "9", "5", " Angenommene Ortszeit (MEZ): 9:5:0",
+         "Tokio............... 17.05  "},
+        {at({15, 7, 2026}, 14, 22, 9, 2 * mez), "9", "60", " Angenommene Ortszeit (MEZ): 9:60:",
+         "Tokio............... 17.0:  "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.banner);
+        VirtualProgram program(c.clock, ScreenId::start_up, zones());
+        program.type(" 2");
+        program.type_line(c.hour);
+        program.type_line(c.minute);
+        EXPECT_EQ(program.machine.row_text(4), c.banner);
+        program.run_for_ns(tick_start_ns(3 * city_count));
+        EXPECT_EQ(city_row(program, 15), c.tokio);
+    }
+}
+
 TEST(TrueOverviewTest, AnOwnTimeThatIsNoTimeOfDayShowsAsWithFixedOffsets) {
     VirtualProgram program(at({23, 12, 2026}, 14, 22, 9, mez), ScreenId::start_up, zones());
     program.run_passes(city_count);
     EXPECT_EQ(city_row(program, 16), "Sydney..............  0.22+1");
     program.type(" 2");
     program.type_line("5");
-    program.type_line("30");
+    program.type_line("60");
     program.run_for_ns(tick_start_ns(3 * city_count));
     EXPECT_EQ(city_row(program, 5), "Berlin..............  5.0:  ");
     EXPECT_EQ(city_row(program, 16), "Sydney.............. 15.0:  ");

@@ -1,4 +1,4 @@
-// True local times: the rows at fixed instants, own times, day markers and a missing zone.
+// True local times on the system's zones: the rows at fixed instants, own times, day markers.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,12 +7,13 @@
 #include "core/city_row.h"
 #include "core/city_table.h"
 #include "core/true_zones.h"
+#include "machines/linux/system_zones.h"
 
 namespace stundenring {
 namespace {
 
 const CityZones& zones() {
-    static const CityZones loaded;
+    static const CityZones loaded(linux_system::SystemZones::from_environment());
     return loaded;
 }
 
@@ -126,6 +127,16 @@ TEST(TrueZonesTest, EachRowShowsThePlacesLocalTimeAndItsDateAgainstTheHeader) {
          "Berlin..............  2.15+1"},
         {"machine in New York", clock({15, 7, 2026}, 10, 0, new_york_summer), "Berlin",
          "Berlin.............. 16.00  "},
+        {"after 2037, from the rule at the file's end", clock({15, 7, 2038}, 12, 0, utc),
+         "Berlin", "Berlin.............. 14.00  "},
+        {"after 2037, from the rule at the file's end", clock({15, 7, 2038}, 12, 0, utc),
+         "New York", "New York............  8.00  "},
+        {"after 2037, from the rule at the file's end", clock({15, 7, 2038}, 12, 0, utc),
+         "Sydney", "Sydney.............. 22.00  "},
+        {"after 2037, from the rule at the file's end", clock({15, 1, 2100}, 12, 0, utc),
+         "Sydney", "Sydney.............. 23.00  "},
+        {"after 2037, from the rule at the file's end", clock({15, 7, 2400}, 12, 0, utc),
+         "Denver", "Denver..............  6.00  "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.when) + ", " + std::string(c.city));
@@ -155,26 +166,29 @@ TEST(TrueZonesTest, ADayMarkerIsTwoCharactersForAnyDistance) {
     }
 }
 
-TEST(TrueZonesTest, OnlyTwoDigitHoursAndMinutesMakeAnOwnTime) {
+// The hour and minute are read as numbers, as the fixed offsets read the hour.
+TEST(TrueZonesTest, AnOwnTimeIsATypedWholeHourAndMinuteInRange) {
     struct Case {
-        std::string_view entered_time;
+        std::string_view hour;
+        std::string_view minute;
         bool valid;
-        int hour;
-        int minute;
+        int hour_read;
+        int minute_read;
     };
     const Case cases[] = {
-        {"05:07:09", true, 5, 7},   {"00:00:00", true, 0, 0},  {"23:59:59", true, 23, 59},
-        {"24:00:09", false, 0, 0},  {"12:60:09", false, 0, 0}, {"5:30:09", false, 0, 0},
-        {"12:305:09", false, 0, 0}, {"1a:00:09", false, 0, 0}, {"+1:00:09", false, 0, 0},
-        {"12:3::09", false, 0, 0},  {"::09", false, 0, 0},     {"", false, 0, 0},
+        {"05", "07", true, 5, 7},   {"00", "00", true, 0, 0},  {"23", "59", true, 23, 59},
+        {" 9", "30", true, 9, 30},  {"9", "5", true, 9, 5},    {"", "", true, 0, 0},
+        {"&H0A", "1E1", true, 10, 10},
+        {"24", "00", false, 0, 0},  {"12", "60", false, 0, 0}, {"-1", "00", false, 0, 0},
+        {"9.5", "00", false, 0, 0}, {"12", "305", false, 0, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.entered_time);
-        const std::optional<TimeOfDay> time = read_own_time(c.entered_time);
+        SCOPED_TRACE(std::string(c.hour) + ":" + std::string(c.minute));
+        const std::optional<TimeOfDay> time = read_own_time(c.hour, c.minute);
         ASSERT_EQ(time.has_value(), c.valid);
         if (time) {
-            EXPECT_EQ(time->hour, c.hour);
-            EXPECT_EQ(time->minute, c.minute);
+            EXPECT_EQ(time->hour, c.hour_read);
+            EXPECT_EQ(time->minute, c.minute_read);
         }
     }
 }
@@ -185,58 +199,66 @@ TEST(TrueZonesTest, AnOwnTimeIsBerlinsTimeOfDayOnBerlinsDate) {
     struct Case {
         std::string_view when;
         LocalDateTime clock;
-        std::string_view entered_time;
+        std::string_view hour;
+        std::string_view minute;
         std::string_view city;
         std::string_view row;
     };
     const Case cases[] = {
-        {"winter", clock({23, 12, 2026}, 14, 22, mez), "05:07:09", "Berlin",
+        {"winter", clock({23, 12, 2026}, 14, 22, mez), "05", "07", "Berlin",
          "Berlin..............  5.07  "},
-        {"winter", clock({23, 12, 2026}, 14, 22, mez), "05:07:09", "Tokio",
+        {"winter", clock({23, 12, 2026}, 14, 22, mez), "05", "07", "Tokio",
          "Tokio............... 13.07  "},
-        {"winter", clock({23, 12, 2026}, 14, 22, mez), "05:07:09", "New York",
+        {"winter", clock({23, 12, 2026}, 14, 22, mez), "05", "07", "New York",
          "New York............ 23.07-1"},
-        {"winter", clock({23, 12, 2026}, 14, 22, mez), "05:07:09", "Teheran",
+        {"winter", clock({23, 12, 2026}, 14, 22, mez), "05", "07", "Teheran",
          "Teheran.............  7.37  "},
-        {"summer", clock({15, 7, 2026}, 14, 22, mesz), "05:07:09", "Tokio",
+        {"summer", clock({15, 7, 2026}, 14, 22, mesz), "05", "07", "Tokio",
          "Tokio............... 12.07  "},
-        {"summer", clock({15, 7, 2026}, 14, 22, mesz), "05:07:09", "Sydney",
+        {"summer", clock({15, 7, 2026}, 14, 22, mesz), "05", "07", "Sydney",
          "Sydney.............. 13.07  "},
-        {"machine on UTC, Berlin past midnight", clock({23, 12, 2026}, 23, 30, utc), "12:00:00",
+        {"machine on UTC, Berlin past midnight", clock({23, 12, 2026}, 23, 30, utc), "12", "00",
          "Berlin", "Berlin.............. 12.00+1"},
-        {"machine on UTC, Berlin past midnight", clock({23, 12, 2026}, 23, 30, utc), "12:00:00",
+        {"machine on UTC, Berlin past midnight", clock({23, 12, 2026}, 23, 30, utc), "12", "00",
          "New York", "New York............  6.00+1"},
-        {"machine in New York", clock({23, 12, 2026}, 20, 15, new_york_winter), "01:00:00",
+        {"machine in New York", clock({23, 12, 2026}, 20, 15, new_york_winter), "01", "00",
          "Berlin", "Berlin..............  1.00+1"},
-        {"machine in New York", clock({23, 12, 2026}, 20, 15, new_york_winter), "01:00:00",
+        {"machine in New York", clock({23, 12, 2026}, 20, 15, new_york_winter), "01", "00",
          "New York", "New York............ 19.00  "},
-        {"the hour the clocks skip", clock({29, 3, 2026}, 12, 0, mesz), "02:30:00", "Berlin",
+        {"typed without leading zeros", clock({15, 7, 2026}, 14, 22, mesz), "9", "5", "Tokio",
+         "Tokio............... 16.05  "},
+        {"typed with a blank", clock({15, 7, 2026}, 14, 22, mesz), " 9", "05", "Berlin",
+         "Berlin..............  9.05  "},
+        {"the hour the clocks skip", clock({29, 3, 2026}, 12, 0, mesz), "02", "30", "Berlin",
          "Berlin..............  3.30  "},
-        {"the hour the clocks skip", clock({29, 3, 2026}, 12, 0, mesz), "02:30:00", "London",
+        {"the hour the clocks skip", clock({29, 3, 2026}, 12, 0, mesz), "02", "30", "London",
          "London..............  2.30  "},
-        {"the hour the clocks repeat", clock({25, 10, 2026}, 12, 0, mez), "02:30:00", "Berlin",
+        {"the hour the clocks repeat", clock({25, 10, 2026}, 12, 0, mez), "02", "30", "Berlin",
          "Berlin..............  2.30  "},
-        {"the hour the clocks repeat", clock({25, 10, 2026}, 12, 0, mez), "02:30:00", "London",
+        {"the hour the clocks repeat", clock({25, 10, 2026}, 12, 0, mez), "02", "30", "London",
          "London..............  1.30  "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.when) + ", " + std::string(c.city));
         const std::optional<std::int64_t> instant =
-            own_time_utc_seconds(zones(), c.entered_time, c.clock);
+            own_time_utc_seconds(zones(), c.hour, c.minute, c.clock);
         ASSERT_TRUE(instant.has_value());
         EXPECT_EQ(row_at(c.city, *instant, c.clock.date), c.row);
     }
-    EXPECT_FALSE(own_time_utc_seconds(zones(), "5:30:09", clock({23, 12, 2026}, 14, 22, mez)));
+    EXPECT_FALSE(own_time_utc_seconds(zones(), "5", "60", clock({23, 12, 2026}, 14, 22, mez)));
 }
 
-TEST(TrueZonesTest, AZoneTheSystemLacksIsNamedInOneLine) {
-    try {
-        find_zone("Atlantis/Poseidonia");
-        FAIL() << "found a zone that does not exist";
-    } catch (const ZoneUnavailable& error) {
-        EXPECT_STREQ(error.what(),
-                     "time zone Atlantis/Poseidonia is missing from the system's time-zone data "
-                     "(tzdata)");
+TEST(TrueZonesTest, SummerTimeIsBerlinsOffsetAboveItsStandardOne) {
+    const std::pair<LocalDateTime, bool> cases[] = {
+        {clock({15, 1, 2026}, 12, 0, utc), false},  {clock({15, 7, 2026}, 12, 0, utc), true},
+        {clock({29, 3, 2026}, 0, 59, utc), false},  {clock({29, 3, 2026}, 1, 0, utc), true},
+        {clock({25, 10, 2026}, 0, 59, utc), true},  {clock({25, 10, 2026}, 1, 0, utc), false},
+        {clock({31, 12, 2026}, 23, 30, utc), false}, {clock({15, 7, 2038}, 12, 0, utc), true},
+        {clock({15, 7, 2400}, 12, 0, utc), true},
+    };
+    for (const auto& [reading, summer] : cases) {
+        SCOPED_TRACE(utc_seconds(reading));
+        EXPECT_EQ(is_berlin_summer_time(zones(), utc_seconds(reading)), summer);
     }
 }
 

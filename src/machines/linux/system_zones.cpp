@@ -1,0 +1,166 @@
+// Reading zone files: the check of their structure, then CCTZ.
+#include "machines/linux/system_zones.h"
+
+#include <cctz/time_zone.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+namespace stundenring::linux_system {
+
+namespace {
+
+// The largest zone files are a few kilobytes; anything far larger is no zone file.
+constexpr std::size_t largest_file = 1 << 20;
+constexpr std::size_t header_size = 44;
+// Local time types are numbered by one byte.
+constexpr std::int64_t most_types = 256;
+
+class CctzZone final : public TimeZone {
+public:
+    explicit CctzZone(cctz::time_zone zone) : zone_(zone) {}
+    std::int32_t utc_offset_seconds(std::int64_t utc_seconds) const override {
+        const cctz::time_point<cctz::seconds> instant{cctz::seconds{utc_seconds}};
+        return static_cast<std::int32_t>(zone_.lookup(instant).offset);
+    }
+
+private:
+    cctz::time_zone zone_;
+};
+
+std::int64_t count_at(std::string_view bytes, std::size_t position) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        value = value << 8 | static_cast<unsigned char>(bytes[position + i]);
+    return static_cast<std::int32_t>(value);  // a count above 2^31 - 1 reads as negative
+}
+
+// Checks one header and the data it counts, with times of `time_size` bytes; advances
+// `position` past them. The fault, or empty.
+std::string block_fault(std::string_view bytes, std::size_t& position, std::int64_t time_size) {
+    if (bytes.size() - position < header_size) return "cut short in its header";
+    if (bytes.substr(position, 4) != "TZif") return "no TZif header, not a zone file";
+    const char version = bytes[position + 4];
+    if (version != '\0' && (version < '2' || version > '9')) return "an unknown TZif version";
+    // isutcnt, isstdcnt, leapcnt, timecnt, typecnt, charcnt
+    std::array<std::int64_t, 6> counts{};
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        counts[i] = count_at(bytes, position + 20 + 4 * i);
+        if (counts[i] < 0) return "a negative count in its header";
+    }
+    const auto [isut, isstd, leaps, times, types, chars] = counts;
+    if (types == 0) return "no local time types";
+    if (types > most_types) return "more local time types than can be numbered";
+    if (chars == 0) return "no time zone abbreviations";
+    if ((isut != 0 && isut != types) || (isstd != 0 && isstd != types))
+        return "indicator counts unlike its count of local time types";
+    const std::int64_t data = times * (time_size + 1) + types * 6 + chars +
+                              leaps * (time_size + 4) + isstd + isut;
+    position += header_size;
+    if (data > static_cast<std::int64_t>(bytes.size() - position))
+        return "less data than its header counts";
+    position += static_cast<std::size_t>(data);
+    return {};
+}
+
+// CCTZ keeps every zone it has read, by name, and tells of a doubtful one on std::clog only
+// when it first reads it; both are the process's, so they are read under one lock.
+std::mutex& cctz_reading() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::map<std::string, std::string>& first_complaints() {
+    static std::map<std::string, std::string> complaints;
+    return complaints;
+}
+
+}  // namespace
+
+std::string tzif_fault(std::string_view bytes) {
+    std::size_t position = 0;
+    if (std::string fault = block_fault(bytes, position, 4); !fault.empty()) return fault;
+    if (bytes[4] == '\0') return {};
+    // Version 2 and later: the same again with 8-byte times, then the rule for later years
+    // between two newlines.
+    if (std::string fault = block_fault(bytes, position, 8); !fault.empty()) return fault;
+    const std::string_view footer = bytes.substr(position);
+    if (footer.empty() || footer[0] != '\n' || footer.find('\n', 1) == std::string_view::npos)
+        return "no rule for the years after its list";
+    return {};
+}
+
+SystemZones SystemZones::from_environment() {
+    const char* directory = std::getenv("TZDIR");
+    return SystemZones(directory != nullptr && *directory != '\0' ? directory
+                                                                   : "/usr/share/zoneinfo");
+}
+
+std::unique_ptr<const TimeZone> SystemZones::load(std::string_view name) const {
+    const std::string path = directory_ + "/" + std::string(name);
+    const std::string zone = "time zone " + std::string(name);
+    const auto damaged = [&](std::string_view fault) {
+        return ZoneUnavailable(zone + " is damaged: " + path + ": " + std::string(fault));
+    };
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            throw ZoneUnavailable(zone + " is missing: there is no " + path + " (tzdata, TZDIR)");
+        if (error == ELOOP) throw damaged("a loop of symbolic links");
+        throw ZoneUnavailable(zone + " cannot be read: " + path + ": " + std::strerror(error));
+    }
+    std::string bytes;
+    struct stat status {};
+    const bool regular = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+    if (regular) {
+        bytes.resize(largest_file + 1);
+        std::size_t size = 0;
+        ssize_t got = 0;
+        while (size < bytes.size() &&
+               (got = read(descriptor, bytes.data() + size, bytes.size() - size)) > 0)
+            size += static_cast<std::size_t>(got);
+        bytes.resize(size);
+    }
+    close(descriptor);
+    if (!regular)
+        throw damaged(S_ISDIR(status.st_mode) ? "a directory"
+                                              : "not a regular file");
+    if (bytes.size() > largest_file) throw damaged("too large for a zone file");
+    if (const std::string fault = tzif_fault(bytes); !fault.empty()) throw damaged(fault);
+    // CCTZ reads the file again: the path is the name, so that the file checked is the one read.
+    cctz::time_zone loaded;
+    bool accepted = false;
+    std::string complaint;
+    {
+        const std::lock_guard lock(cctz_reading());
+        complaint = first_complaints().count(path) ? first_complaints()[path] : std::string();
+        std::ostringstream told;
+        std::streambuf* const clog = std::clog.rdbuf(told.rdbuf());
+        accepted = cctz::load_time_zone(path, &loaded);
+        std::clog.rdbuf(clog);
+        if (!told.str().empty()) complaint = first_complaints()[path] = told.str();
+    }
+    if (!accepted) throw damaged("data the zone library (CCTZ) refuses");
+    // CCTZ 2.3 takes the years after a file's list of changes from the last two changes, and
+    // only warns when they differ from the file's rule for those years: such a zone would show
+    // wrong times, so it is refused.
+    if (!complaint.empty()) {
+        throw ZoneUnavailable(zone + " cannot be used: " + path +
+                              ": the zone library (CCTZ) would not follow its rule for the "
+                              "years after its list");
+    }
+    return std::make_unique<CctzZone>(loaded);
+}
+
+}  // namespace stundenring::linux_system

@@ -1,0 +1,29 @@
+// The system's zone files, as the C library finds them: TZDIR first, else /usr/share/zoneinfo.
+#pragma once
+
+#include <string>
+
+#include "core/zones.h"
+
+namespace stundenring::linux_system {
+
+// Zones read through CCTZ, which applies the whole file: its list of changes and the POSIX
+// rule at its end for the years after it, in TZif files of versions 1 to 4, slim or fat. Each
+// file is checked first, so that a damaged one is reported instead of trusted to the library.
+class SystemZones final : public ZoneDatabase {
+public:
+    explicit SystemZones(std::string directory) : directory_(std::move(directory)) {}
+    // The directory the C library reads: TZDIR when set and not empty.
+    static SystemZones from_environment();
+
+    std::unique_ptr<const TimeZone> load(std::string_view name) const override;
+
+private:
+    std::string directory_;
+};
+
+// What is wrong with the bytes of a zone file, in a few words ("no local time types"); empty
+// when their structure is a sound TZif file's.
+std::string tzif_fault(std::string_view bytes);
+
+}  // namespace stundenring::linux_system
