@@ -42,7 +42,7 @@ int main() {
             "Dieser Browser kennt keine Zeitzonen: echte Ortszeiten gibt es hier nicht.");
     } else if (stundenring_page_wants_true_times()) {
         try {
-            true_zones.emplace();
+            true_zones.emplace(web::BrowserZoneDatabase{});
             clock_zone = web::device_zone();
             const std::optional<std::string> name = web::visitor_zone_name();
             stundenring_page_note(("Die Uhr zeigt Ihre Ortszeit (" +
