@@ -11,7 +11,9 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
 from chromium import Browser, chromium_path  # noqa: E402
 from web_e2e import Server  # noqa: E402
 
-PAGE_FILES = ("index.html", "stundenring.js", "stundenring.wasm")
+# What `make web` writes into page/.
+PAGE_FILES = ("index.html", "page.js", "stundenring.js", "sw.js", "manifest.webmanifest",
+              "stundenring.svg")
 PAGE_LIMIT_BYTES = 1_000_000
 CPU_LIMIT_PERCENT = 1.0
 # The intro and the first round of the overview's 22 rows.
@@ -76,11 +78,17 @@ tick();
 """
 
 
-def page_cpu(url, seconds):
-    """CPU of a page's renderer process and of the whole browser, in % of a core."""
+def page_cpu(url, seconds, touched=False):
+    """CPU of a page's renderer process and of the whole browser, in % of a core. A touched page
+    has had keys (the menu and back), so that it has made its sound."""
     with Browser() as browser:
-        browser.open(url)
+        page = browser.open(url)
         time.sleep(STEADY_AFTER_S)
+        if touched:
+            page.key(" ", "Space", " ", 32)
+            time.sleep(1)
+            page.key("1", "Digit1", "1", 49)
+            time.sleep(STEADY_AFTER_S)
         processes = process_tree(browser.process.pid)
         renderers = [pid for pid in processes if is_page_renderer(pid)]
         before = {pid: cpu_ticks(pid) for pid in processes}
@@ -96,16 +104,19 @@ def page_cpu(url, seconds):
 
 
 def web_figures(web_dir, seconds, log):
-    sizes = {name: os.path.getsize(os.path.join(web_dir, name)) for name in PAGE_FILES}
+    page_dir = os.path.join(web_dir, "page")
+    sizes = {name: os.path.getsize(os.path.join(page_dir, name)) for name in PAGE_FILES}
     figures = {"page_bytes": sum(sizes.values()), "files": sizes}
     if chromium_path() is None:
         figures["error"] = "no chromium"
         return figures
     seconds = max(seconds, 30)
-    server = Server(web_dir)
+    server = Server(page_dir)
     try:
         log("web: steady overview in headless Chromium for {:g} s".format(seconds))
         figures.update(page_cpu(server.url, seconds))
+        log("web: the same after keys, {:g} s".format(seconds))
+        figures["touched"] = page_cpu(server.url, seconds, touched=True)
         with tempfile.TemporaryDirectory() as floor_dir:
             with open(os.path.join(floor_dir, "index.html"), "w") as out:
                 out.write(FLOOR_PAGE)
@@ -125,9 +136,9 @@ def web_table(figures):
         return "met" if value <= limit else "**missed**"
 
     rows = ["| The page in a browser | Goal | Measured |  |", "|---|---|---|---|",
-            "| download: index.html + stundenring.js + stundenring.wasm | ≤ 1 MB | "
+            "| download: the files of page/ ({}) | ≤ 1 MB | "
             "{:.0f} kB ({}) | {} |".format(
-                figures["page_bytes"] / 1000,
+                ", ".join(PAGE_FILES), figures["page_bytes"] / 1000,
                 " + ".join("{:.1f}".format(size / 1000) for size in figures["files"].values()),
                 mark(figures["page_bytes"], PAGE_LIMIT_BYTES))]
     if "error" in figures:
@@ -138,6 +149,11 @@ def web_table(figures):
                     "{:.2f} % | {} |".format(figures["renderer_percent"],
                                              mark(figures["renderer_percent"],
                                                   CPU_LIMIT_PERCENT)))
+        rows.append("| steady overview after keys (the menu and back), CPU of the page's renderer "
+                    "process | ≤ 1.2 × untouched | {:.2f} % | {} |".format(
+                        figures["touched"]["renderer_percent"],
+                        mark(figures["touched"]["renderer_percent"],
+                             1.2 * figures["renderer_percent"])))
         rows.append("| steady overview, CPU of the whole browser ({} processes) | – | "
                     "{:.2f} % | |".format(figures["processes"], figures["browser_percent"]))
         floor = figures["floor"]

@@ -15,6 +15,7 @@ import functools
 import http.server
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -423,6 +424,101 @@ def case_berlin(screen):
     screen.expect_no_console_problems()
 
 
+# The city table's places and their zones, as the true local times read them.
+CITY_ZONES = {
+    "New York": "America/New_York", "Bermudas": "Atlantic/Bermuda",
+    "Rio de Janairo": "America/Sao_Paulo", "Azoren": "Atlantic/Azores", "London": "Europe/London",
+    "Berlin": "Europe/Berlin", "Dakar": "Africa/Dakar", "Istanbul": "Europe/Istanbul",
+    "Helsinki": "Europe/Helsinki", "Moskau": "Europe/Moscow", "Johannesburg": "Africa/Johannesburg",
+    "Nairobi": "Africa/Nairobi", "Teheran": "Asia/Tehran", "Bankog": "Asia/Bangkok",
+    "Peking": "Asia/Shanghai", "Tokio": "Asia/Tokyo", "Sydney": "Australia/Sydney",
+    "Samoa": "Pacific/Apia", "Honolulu": "Pacific/Honolulu", "San Francisco": "America/Los_Angeles",
+    "Anchorage": "America/Anchorage", "Denver": "America/Denver"}
+# Instants in UTC: the north's summer, the south's, the week between America's switch and
+# Europe's, and a new year that some places have reached across the date line.
+TRUE_INSTANTS = ["2024-07-15 10:00", "2024-01-15 10:00", "2024-03-27 18:00", "2024-12-31 23:30"]
+VISITOR_ZONES = ["America/New_York", "Asia/Tokyo"]
+
+
+def case_true_times(screen):
+    """With ?zeiten=echt the header shows the visitor's own time and every row its place's true
+    local time with its date against the header's, as Python's zoneinfo has them, for visitors
+    in two zones; the page prints what it shows, which the test reads."""
+    for visitor in VISITOR_ZONES:
+        with Browser(*VIEWPORT, zone=visitor) as browser:
+            page = None
+            for instant in TRUE_INSTANTS:
+                utc = datetime.datetime.strptime(instant, "%Y-%m-%d %H:%M").replace(
+                    tzinfo=datetime.timezone.utc)
+                start = utc.astimezone(zoneinfo.ZoneInfo("Europe/Berlin"))
+                url = "{}test-page/?zeiten=echt&start={}".format(
+                    screen.server.url, start.strftime("%d.%m.%Y-%H:%M:%S"))
+                if page is None:
+                    page = browser.open(url)
+                else:
+                    page.navigate(url)
+                shown = Screen(page, screen.references)
+                shown.wait_for("overview", TITLE_AND_RULES)
+                shown.type(" ")
+                shown.wait_for("menu", TITLE_AND_RULES)
+                shown.type("4")
+                printed = None
+                deadline = time.monotonic() + 20
+                while not printed:
+                    expect(time.monotonic() < deadline, "no page reached the print dialog")
+                    time.sleep(0.1)
+                    printed = page.evaluate('document.querySelector("iframe")?.contentDocument'
+                                            '?.querySelector("pre")?.textContent')
+                here = utc.astimezone(zoneinfo.ZoneInfo(visitor))
+                where = "{} for a visitor in {}".format(instant, visitor)
+                expect(here.strftime("%d.%m.%Y   %H:%M") in printed.split("\n")[0],
+                       "{}: the header is {!r}".format(where, printed.split("\n")[0]))
+                rows = dict(re.findall(r"([A-Z][A-Za-z ]*?)\.+ *(\d+\.\d\d(?:[+-]\d)?)", printed))
+                expect(sorted(rows) == sorted(CITY_ZONES), "{}: rows {}".format(where, rows))
+                for name, zone in CITY_ZONES.items():
+                    there = utc.astimezone(zoneinfo.ZoneInfo(zone))
+                    days = (there.date() - here.date()).days
+                    expected = "{}.{:02d}{}".format(there.hour, there.minute,
+                                                    "{:+d}".format(days) if days else "")
+                    expect(rows[name] == expected, "{}: {} shows {}, not {}".format(
+                        where, name, rows[name], expected))
+            note = 'document.getElementById("note").textContent'
+            expect(visitor in page.evaluate(note), "the line under the picture does not name "
+                   "the visitor's zone")
+            Screen(page, screen.references).expect_no_console_problems()
+    # The choice is remembered: the address without it keeps the last one, and the control
+    # under the picture switches.
+    shown = Screen(screen.page, screen.references)
+    shown.page_url = screen.page_url
+    screen.page.navigate(screen.page_url + "&zeiten=echt")
+    screen.page.navigate(screen.page_url)
+    shown.wait_until(note + '.includes("Ihre Ortszeit")', "the true times were not remembered")
+    screen.page.evaluate('document.getElementById("damals").click()')
+    shown.wait_until('location.search.includes("zeiten=damals") && ' + note +
+                     '.includes("Berliner Zeit")', "the control did not switch to the old times")
+    screen.page.navigate(screen.page_url)
+    shown.wait_for("overview", ALL_BUT_TIME)
+    shown.expect_no_console_problems()
+
+
+def case_refusals(screen):
+    """A browser without time zones, without storage and whose worker cannot be installed still
+    runs the page in the old times, and the line under the picture says what is missing."""
+    screen.page.call("Page.addScriptToEvaluateOnNewDocument", {"source": """
+        Intl.DateTimeFormat = function () { throw new RangeError("no zones"); };
+        Object.defineProperty(window, "localStorage",
+                              {get() { throw new DOMException("blocked", "SecurityError"); }});
+        navigator.serviceWorker.register = () => Promise.reject(new Error("refused"));
+    """})
+    screen.page.navigate(screen.page_url + "&zeiten=echt")
+    screen.wait_for("overview", ALL_BUT_TIME)
+    screen.wait_until("""(() => {
+        const told = document.getElementById("problems").textContent;
+        return told.includes("keine Zeitzonen") && told.includes("keinen Speicher") &&
+               told.includes("ohne Netz");
+    })()""", "the page does not say what it cannot do")
+
+
 def case_legible(screen):
     """Smaller than the framebuffer the picture is scaled smoothly, and every character of the
     overview, the rows' digits and points among them, still reads as the glyph it is; at one
@@ -565,7 +661,8 @@ CASES = {"screens": (case_screens, {}, "test"), "clock": (case_clock, {}, "test"
          "legible": (case_legible, {}, "test"), "paste": (case_paste, {}, "test"),
          "touch": (case_touch, {"touch": True, "size": VIEWPORT_PHONE}, "test"),
          "berlin": (case_berlin, {"zone": "America/New_York"}, "released"),
-         "disk": (case_disk, {}, "disk"), "offline": (case_offline, {}, "test")}
+         "disk": (case_disk, {}, "disk"), "offline": (case_offline, {}, "test"),
+         "true_times": (case_true_times, {}, "test"), "refusals": (case_refusals, {}, "test")}
 
 
 def write_references(directory, start):

@@ -1,5 +1,5 @@
 // The test page's clock: starts at the time in the address (?start=DD.MM.YYYY-HH:MM:SS, Berlin's
-// civil time) when the program first reads it and runs on from there, so that a test knows what
+// civil time, or the device's in a browser without zones) when the program first reads it and runs on from there, so that a test knows what
 // every screen shows.
 #include <emscripten/emscripten.h>
 
@@ -36,8 +36,10 @@ std::optional<Start> read_start(std::int64_t monotonic_ns) {
     // The wall clock as if it were UTC, less Berlin's offset then (asked twice, so that an
     // instant near a switch takes the offset of its own side).
     const std::int64_t wall = timegm(&start);
-    const auto berlin = BrowserZoneDatabase{}.load("Europe/Berlin");
-    const std::int64_t utc = wall - berlin->utc_offset_seconds(wall - berlin->utc_offset_seconds(wall));
+    const auto berlin = browser_has_zones() ? BrowserZoneDatabase{}.load("Europe/Berlin")
+                                            : device_zone();  // as the page then shows it
+    const std::int64_t utc =
+        wall - berlin->utc_offset_seconds(wall - berlin->utc_offset_seconds(wall));
     return Start{static_cast<double>(utc) * 1000, monotonic_ns};
 }
 
