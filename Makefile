@@ -62,6 +62,8 @@ screenshots: build-tests web
 	./scripts/screenshots $(BUILD_DIR)
 	STUNDENRING_WEB_SHOT=docs/web.png python3 tests/web/web_e2e.py $(WEB_BUILD_DIR) \
 	  $(BUILD_DIR)/tests/web/web_reference look
+	STUNDENRING_WEB_SHOT=docs/web-phone.png python3 tests/web/web_e2e.py $(WEB_BUILD_DIR) \
+	  $(BUILD_DIR)/tests/web/web_reference look_phone
 
 # Every fuzz target under libFuzzer for FUZZ_SECONDS each, in a clang build of its own.
 fuzz: setup-fuzz
