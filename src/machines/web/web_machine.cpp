@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <utility>
 
 #include "machines/web/key_table.h"
@@ -146,7 +146,8 @@ EM_JS(void, stundenring_page_allow_sound, (), {
 });
 
 // One beep at a time and at most one waiting, as a PC's speaker sounds them: the rest are
-// dropped, so that a burst (a long paste) is never louder or longer than two beeps.
+// dropped, so that a burst (a long paste) sounds as single beeps, never louder than one, and
+// stops one beep after it.
 EM_JS(void, stundenring_page_beep, (int frequency_hz, int duration_ms), {
     const page = Module.stundenringPage;
     const audio = page.audio;
