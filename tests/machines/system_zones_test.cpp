@@ -306,6 +306,13 @@ TEST(SystemZonesTest, TheDirectoryIsTzdirElseTheSystemsZoneinfo) {
     ASSERT_EQ(setenv("TZDIR", directory.path().c_str(), 1), 0);
     EXPECT_EQ(SystemZones::from_environment().load("Test/DateLine")->utc_offset_seconds(0),
               -11 * hours);
+    // A relative TZDIR is taken from the working directory, as the C library takes it.
+    const fs::path working = fs::current_path();
+    fs::current_path(directory.path().parent_path());
+    ASSERT_EQ(setenv("TZDIR", directory.path().filename().c_str(), 1), 0);
+    EXPECT_EQ(SystemZones::from_environment().load("Test/South")->utc_offset_seconds(0),
+              10 * hours);
+    fs::current_path(working);
     ASSERT_EQ(setenv("TZDIR", "", 1), 0);
     EXPECT_NO_THROW(CityZones{SystemZones::from_environment()});
     ASSERT_EQ(unsetenv("TZDIR"), 0);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -99,6 +100,10 @@ std::string tzif_fault(std::string_view bytes) {
         return "no rule for the years after its list";
     return {};
 }
+
+// CCTZ reads a relative name below TZDIR: every path handed to it is absolute.
+SystemZones::SystemZones(const std::string& directory)
+    : directory_(std::filesystem::absolute(directory).string()) {}
 
 SystemZones SystemZones::from_environment() {
     const char* directory = std::getenv("TZDIR");
