@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
     // Before any machine opens: a missing or damaged zone is told on a terminal as it was.
     std::optional<CityZones> true_zones;
     try {
-        if (answer.options.true_zones) true_zones.emplace(linux_system::SystemZones::from_environment());
+        if (answer.options.true_zones)
+            true_zones.emplace(linux_system::SystemZones::from_environment());
     } catch (const ZoneUnavailable& error) {
         std::fprintf(stderr, "stundenring: %s\n", error.what());
         return exit_status_usage;

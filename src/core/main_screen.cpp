@@ -28,8 +28,8 @@ std::string pass_time(const AppState& state, Console& console, std::optional<std
     const LocalDateTime reading = console.clock_reading();
     today = reading.date;
     if (state.display_mode > 0) {
-        utc = own_time_utc_seconds(*state.true_zones, state.typed_hour, state.typed_minute,
-                                   reading);
+        utc =
+            own_time_utc_seconds(*state.true_zones, state.typed_hour, state.typed_minute, reading);
         return state.entered_time;
     }
     utc = utc_seconds(reading);
@@ -89,8 +89,7 @@ ScreenId main_screen_entry(AppState& state) {
 }
 
 ScreenId main_screen_redraw(AppState& state, Console& console) {
-    CalendarDate header_date =
-        draw_frame(console, state.display_mode > 0 ? hint_wait : hint_live);
+    CalendarDate header_date = draw_frame(console, state.display_mode > 0 ? hint_wait : hint_live);
     if (state.display_mode == 1) {
         show_own_time_banner(state, console);
         state.display_mode = 2;

@@ -48,8 +48,8 @@ CalendarDate calendar_date(std::int64_t day) {
         day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
     const std::int64_t month_from_march = (5 * day_of_year + 2) / 153;
     const auto day_of_month = static_cast<int>(day_of_year - (153 * month_from_march + 2) / 5 + 1);
-    const auto month = static_cast<int>(month_from_march < 10 ? month_from_march + 3
-                                                              : month_from_march - 9);
+    const auto month =
+        static_cast<int>(month_from_march < 10 ? month_from_march + 3 : month_from_march - 9);
     const auto year = static_cast<int>(year_of_era + era * 400 + (month <= 2));
     return CalendarDate{day_of_month, month, year};
 }
@@ -94,7 +94,8 @@ std::optional<std::int64_t> own_time_utc_seconds(const CityZones& zones,
     const std::optional<TimeOfDay> time = read_own_time(typed_hour, typed_minute);
     if (!time) return std::nullopt;
     const TimeZone& zone = zones.zone(berlin);
-    const std::int64_t today = floor_div(local_seconds(zone, utc_seconds(reading)), seconds_per_day);
+    const std::int64_t today =
+        floor_div(local_seconds(zone, utc_seconds(reading)), seconds_per_day);
     const std::int64_t typed = today * seconds_per_day + time->hour * 3600 + time->minute * 60;
     // Berlin's offsets a day either side of the typed time: the instant is the one that reads as
     // the typed time. In the hour the clocks repeat both do, and in the hour they skip neither:
@@ -112,7 +113,8 @@ bool is_berlin_summer_time(const CityZones& zones, std::int64_t utc) {
     // time is anything above it. The year is UTC's, which differs from Berlin's only in hours
     // far from any change.
     const int year = calendar_date(floor_div(utc, seconds_per_day)).year;
-    const std::int32_t january = zone.utc_offset_seconds(day_number({1, 1, year}) * seconds_per_day);
+    const std::int32_t january =
+        zone.utc_offset_seconds(day_number({1, 1, year}) * seconds_per_day);
     const std::int32_t july = zone.utc_offset_seconds(day_number({1, 7, year}) * seconds_per_day);
     return zone.utc_offset_seconds(utc) > std::min(january, july);
 }

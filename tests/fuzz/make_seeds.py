@@ -4,6 +4,8 @@ flows through the screens. The byte layouts are those that the *_fuzz.cpp files 
 
 import os
 import struct
+import subprocess
+import tempfile
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
 
@@ -146,6 +148,23 @@ FLOWS = {
     "flood": OVERVIEW + typed("abcdefgh" * 12) + run("5s") + key(" ") + run("1s"),
 }
 
+# --- Zone files: a fat one as Debian ships it, slim ones as zic makes them by default -------
+
+ZONEINFO = "/usr/share/zoneinfo"
+FAT_ZONES = {"berlin_fat": "Europe/Berlin"}
+SLIM_ZONES = {"sydney_slim": "Australia/Sydney", "apia_slim": "Pacific/Apia"}
+
+
+def zone_files():
+    files = {name: open(os.path.join(ZONEINFO, zone), "rb").read()
+             for name, zone in FAT_ZONES.items()}
+    with tempfile.TemporaryDirectory() as slim:
+        subprocess.run(["zic", "-b", "slim", "-d", slim, os.path.join(ZONEINFO, "tzdata.zi")],
+                       check=True, env={**os.environ, "PATH": os.environ["PATH"] + ":/usr/sbin"})
+        for name, zone in SLIM_ZONES.items():
+            files[name] = open(os.path.join(slim, zone), "rb").read()
+    return files
+
 
 def main():
     for i, text in enumerate(CLOCK_TEXTS):
@@ -153,7 +172,8 @@ def main():
     for i, text in enumerate(NUMBERS):
         put("text_to_number", f"{i:02d}", text)
     for target, inputs in [("line_editor", LINE_EDITS), ("alert_box", ALERTS),
-                           ("key_table", KEY_TABLE), ("program", FLOWS)]:
+                           ("key_table", KEY_TABLE), ("program", FLOWS),
+                           ("zone_file", zone_files())]:
         for name, data in inputs.items():
             put(target, name, data)
 

@@ -162,11 +162,11 @@ Zone	Test/Late	10:04:52 -	LMT	1895 Feb
             zones.load("Test/Late")->utc_offset_seconds(0);
             ADD_FAILURE() << "loaded";
         } catch (const ZoneUnavailable& error) {
-            EXPECT_EQ(std::string(error.what()),
-                      "time zone Test/Late cannot be used: " +
-                          (directory.path() / "Test/Late").string() +
-                          ": the zone library (CCTZ) would not follow its rule for the years "
-                          "after its list");
+            EXPECT_EQ(
+                std::string(error.what()),
+                "time zone Test/Late cannot be used: " + (directory.path() / "Test/Late").string() +
+                    ": the zone library (CCTZ) would not follow its rule for the years "
+                    "after its list");
         }
     }
 }
@@ -230,17 +230,21 @@ TEST(SystemZonesTest, EachDamagedZoneFileIsOneLineNamingTheZoneAndItsFault) {
         {"zero abbreviation bytes", count(sound, second + 40, 0), "no time zone abbreviations"},
         {"a wrong indicator count", count(sound, 20, 1),
          "indicator counts unlike its count of local time types"},
-        {"an unknown version", [&] {
+        {"an unknown version",
+         [&] {
              std::string bytes = sound;
              bytes[4] = '1';
              return bytes;
-         }(), "an unknown TZif version"},
-        {"changes out of order", [&] {
+         }(),
+         "an unknown TZif version"},
+        {"changes out of order",
+         [&] {
              std::string bytes = sound;
              // The first 8-byte change set after the second; the one after it stays.
              bytes[second + 44] = 0x7F;
              return bytes;
-         }(), "data the zone library (CCTZ) refuses"},
+         }(),
+         "data the zone library (CCTZ) refuses"},
     };
     const SystemZones zones(directory.path().string());
     int number = 0;
@@ -252,9 +256,9 @@ TEST(SystemZonesTest, EachDamagedZoneFileIsOneLineNamingTheZoneAndItsFault) {
             zones.load(name);
             ADD_FAILURE() << "loaded";
         } catch (const ZoneUnavailable& error) {
-            EXPECT_EQ(std::string(error.what()), "time zone " + name + " is damaged: " +
-                                                     (directory.path() / name).string() + ": " +
-                                                     std::string(c.fault));
+            EXPECT_EQ(std::string(error.what()),
+                      "time zone " + name + " is damaged: " + (directory.path() / name).string() +
+                          ": " + std::string(c.fault));
         }
     }
 
@@ -291,10 +295,9 @@ TEST(SystemZonesTest, AZoneWithoutAFileIsMissing) {
             zones.load(name);
             ADD_FAILURE() << "loaded";
         } catch (const ZoneUnavailable& error) {
-            EXPECT_EQ(std::string(error.what()), "time zone " + std::string(name) +
-                                                     " is missing: there is no " +
-                                                     (directory.path() / name).string() +
-                                                     " (tzdata, TZDIR)");
+            EXPECT_EQ(std::string(error.what()),
+                      "time zone " + std::string(name) + " is missing: there is no " +
+                          (directory.path() / name).string() + " (tzdata, TZDIR)");
         }
     }
 }
@@ -306,6 +309,13 @@ TEST(SystemZonesTest, TheDirectoryIsTzdirElseTheSystemsZoneinfo) {
     ASSERT_EQ(setenv("TZDIR", directory.path().c_str(), 1), 0);
     EXPECT_EQ(SystemZones::from_environment().load("Test/DateLine")->utc_offset_seconds(0),
               -11 * hours);
+    // A relative TZDIR is taken from the working directory, as the C library takes it.
+    const fs::path working = fs::current_path();
+    fs::current_path(directory.path().parent_path());
+    ASSERT_EQ(setenv("TZDIR", directory.path().filename().c_str(), 1), 0);
+    EXPECT_EQ(SystemZones::from_environment().load("Test/South")->utc_offset_seconds(0),
+              10 * hours);
+    fs::current_path(working);
     ASSERT_EQ(setenv("TZDIR", "", 1), 0);
     EXPECT_NO_THROW(CityZones{SystemZones::from_environment()});
     ASSERT_EQ(unsetenv("TZDIR"), 0);

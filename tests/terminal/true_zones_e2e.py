@@ -1,21 +1,24 @@
 #!/usr/bin/env python3
 """The real program with --true-zones in tmux, its clock moved to a chosen moment by
-libfaketime: every city row against Python's zoneinfo, for several TZ values of the machine.
+libfaketime: every city row against Python's zoneinfo, for several TZ values of the machine, on
+the system's zone files and on slim ones; and damaged zone files, each one line and status 2.
 
-Usage: true_zones_e2e.py PROGRAM true_zones. The program runs without the right to set the
-clock; libfaketime changes only what the program reads.
+Usage: true_zones_e2e.py PROGRAM true_zones|damaged_zones. The program runs without the right
+to set the clock; libfaketime changes only what the program reads.
 """
 
 import datetime
 import glob
 import os
+import shutil
+import subprocess
 import sys
 import zoneinfo
 
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from real_program import Failure, expect  # noqa: E402
+from real_program import DROP_CLOCK_RIGHT, Failure, expect  # noqa: E402
 from tmux_e2e import (BLACK, DARK_GREY, GREY, Tmux, city_cell, colours, curses_colour,  # noqa: E402
                       overview_complete, run_case, show, text)
 
@@ -38,13 +41,22 @@ assert len(CITIES) == 22
 # day, so that many places are already on the next day: 2026-03-15 23:40:05 UTC.
 MOMENT = datetime.datetime(2026, 3, 15, 23, 40, 5, tzinfo=datetime.timezone.utc)
 
-# The machine's TZ, and the zone the C library makes of it: a name it cannot find is UTC.
+# After the list of changes in a zone file, where only the rule at its end gives summer time:
+# Berlin 14.00.
+AFTER_2038 = datetime.datetime(2038, 7, 15, 12, 0, 0, tzinfo=datetime.timezone.utc)
+
+# The machine's TZ, the zone the C library makes of it (a name it cannot find is UTC), the
+# moment, and whether the zone files are slim ones made by zic instead of the system's.
 MACHINE_ZONES = [
-    ("UTC", "UTC"),
-    ("America/New_York", "America/New_York"),
-    ("Atlantis/Poseidonia", "UTC"),
-    ("", "UTC"),
+    ("UTC", "UTC", MOMENT, False),
+    ("America/New_York", "America/New_York", MOMENT, False),
+    ("Atlantis/Poseidonia", "UTC", MOMENT, False),
+    ("", "UTC", MOMENT, False),
+    ("Europe/Berlin", "Europe/Berlin", AFTER_2038, False),
+    ("Europe/Berlin", "Europe/Berlin", AFTER_2038, True),
+    ("Australia/Sydney", "Australia/Sydney", MOMENT, True),
 ]
+ZONEINFO = "/usr/share/zoneinfo"
 
 
 def faketime_library():
@@ -62,10 +74,17 @@ def city_row(index, moment, header_date):
     return f"{label.ljust(20, '.')}{local.hour:>3}.{local.minute:02d}{marker}"
 
 
-def check_rows(grid, machine_zone):
+def slim_zone_files(directory):
+    """The system's zones compiled again by zic in its default form, slim."""
+    subprocess.run(["zic", "-b", "slim", "-d", directory, os.path.join(ZONEINFO, "tzdata.zi")],
+                   check=True, env={**os.environ, "PATH": os.environ["PATH"] + ":/usr/sbin"})
+    return directory
+
+
+def check_rows(grid, machine_zone, moment):
     """All 22 rows, each for a moment of the first minute, and their colours."""
-    moments = [MOMENT, MOMENT + datetime.timedelta(minutes=1)]
-    header_date = MOMENT.astimezone(zoneinfo.ZoneInfo(machine_zone)).date()
+    moments = [moment, moment + datetime.timedelta(minutes=1)]
+    header_date = moment.astimezone(zoneinfo.ZoneInfo(machine_zone)).date()
     shown_date = text(grid, 57, 1, 10)
     expect(shown_date == header_date.strftime("%d.%m.%Y"), f"header date {shown_date!r}")
     time_shown = text(grid, 70, 1, 5)
@@ -89,27 +108,70 @@ def case_true_zones(tmux, program):
         # In the sanitizer build the runtime is not the first library any more.
         "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0",
     }
-    for number, (tz, machine_zone) in enumerate(MACHINE_ZONES):
+    slim = slim_zone_files(os.path.join(tmux.directory, "slim"))
+    for number, (tz, machine_zone, moment, slim_files) in enumerate(MACHINE_ZONES):
         directory = os.path.join(tmux.directory, str(number))
         os.mkdir(directory)
         run = Tmux(directory)
         try:
             # libfaketime reads its start ("@": the clock runs on from there) in the TZ given.
-            start = MOMENT.astimezone(zoneinfo.ZoneInfo(machine_zone))
+            start = moment.astimezone(zoneinfo.ZoneInfo(machine_zone))
             environment["TZ"] = tz
+            environment["TZDIR"] = slim if slim_files else ""
             environment["FAKETIME"] = start.strftime("@%Y-%m-%d %H:%M:%S")
             run.start_program(program, 80, 25, environment=environment,
                               arguments=["--true-zones"])
             grid = overview_complete(run)
             try:
-                check_rows(grid, machine_zone)
+                check_rows(grid, machine_zone, moment)
             except Failure as failure:
-                raise Failure(f"TZ={tz!r}: {failure}\n{show(grid)}")
+                raise Failure(f"TZ={tz!r}, {moment}, slim {slim_files}: {failure}\n{show(grid)}")
             expect(run.file("status") is None, f"TZ={tz!r}: the program still runs")
             expect(run.file("stderr") == "", f"TZ={tz!r}: stderr {run.file('stderr')!r}")
         finally:
             run.kill()
 
 
+def berlin_header(count):
+    """A sound Europe/Berlin with one count of its first header replaced."""
+    data = bytearray(open(os.path.join(ZONEINFO, "Europe/Berlin"), "rb").read())
+    data[count:count + 4] = b"\x7f\xff\xff\xff" if count == 32 else bytes(4)
+    return bytes(data)
+
+
+# What replaces Europe/Berlin in a copy of the zones, and the end of the line that says so.
+DAMAGED_BERLIN = [
+    ("random bytes", bytes(range(7, 256, 3)) * 4, "no TZif header, not a zone file"),
+    ("2^31 - 1 changes", berlin_header(32), "less data than its header counts"),
+    ("zero time types", berlin_header(36), "no local time types"),
+    ("a directory", None, "a directory"),
+]
+
+
+def case_damaged_zones(tmux, program):
+    zones = os.path.join(tmux.directory, "zoneinfo")
+    for _, zone in CITIES:
+        os.makedirs(os.path.dirname(os.path.join(zones, zone)), exist_ok=True)
+        shutil.copy(os.path.join(ZONEINFO, zone), os.path.join(zones, zone))
+    berlin = os.path.join(zones, "Europe/Berlin")
+    for what, data, fault in DAMAGED_BERLIN:
+        if os.path.isdir(berlin):
+            os.rmdir(berlin)
+        else:
+            os.remove(berlin)
+        if data is None:
+            os.mkdir(berlin)
+        else:
+            with open(berlin, "wb") as f:
+                f.write(data)
+        done = subprocess.run(DROP_CLOCK_RIGHT + [program, "--true-zones", "--terminal"],
+                              env={**os.environ, "TZDIR": zones}, stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=30)
+        line = f"stundenring: time zone Europe/Berlin is damaged: {berlin}: {fault}\n"
+        expect((done.returncode, done.stderr, done.stdout) == (2, line, ""),
+               f"{what}: status {done.returncode}, stderr {done.stderr!r}")
+
+
 if __name__ == "__main__":
-    sys.exit(run_case({"true_zones": case_true_zones}, Tmux, "stundenring-zones-", __doc__))
+    sys.exit(run_case({"true_zones": case_true_zones, "damaged_zones": case_damaged_zones}, Tmux,
+                      "stundenring-zones-", __doc__))

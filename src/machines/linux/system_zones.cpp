@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -64,8 +65,8 @@ std::string block_fault(std::string_view bytes, std::size_t& position, std::int6
     if (chars == 0) return "no time zone abbreviations";
     if ((isut != 0 && isut != types) || (isstd != 0 && isstd != types))
         return "indicator counts unlike its count of local time types";
-    const std::int64_t data = times * (time_size + 1) + types * 6 + chars +
-                              leaps * (time_size + 4) + isstd + isut;
+    const std::int64_t data =
+        times * (time_size + 1) + types * 6 + chars + leaps * (time_size + 4) + isstd + isut;
     position += header_size;
     if (data > static_cast<std::int64_t>(bytes.size() - position))
         return "less data than its header counts";
@@ -100,10 +101,14 @@ std::string tzif_fault(std::string_view bytes) {
     return {};
 }
 
+// CCTZ reads a relative name below TZDIR: every path handed to it is absolute.
+SystemZones::SystemZones(const std::string& directory)
+    : directory_(std::filesystem::absolute(directory).string()) {}
+
 SystemZones SystemZones::from_environment() {
     const char* directory = std::getenv("TZDIR");
     return SystemZones(directory != nullptr && *directory != '\0' ? directory
-                                                                   : "/usr/share/zoneinfo");
+                                                                  : "/usr/share/zoneinfo");
 }
 
 std::unique_ptr<const TimeZone> SystemZones::load(std::string_view name) const {
@@ -133,9 +138,7 @@ std::unique_ptr<const TimeZone> SystemZones::load(std::string_view name) const {
         bytes.resize(size);
     }
     close(descriptor);
-    if (!regular)
-        throw damaged(S_ISDIR(status.st_mode) ? "a directory"
-                                              : "not a regular file");
+    if (!regular) throw damaged(S_ISDIR(status.st_mode) ? "a directory" : "not a regular file");
     if (bytes.size() > largest_file) throw damaged("too large for a zone file");
     if (const std::string fault = tzif_fault(bytes); !fault.empty()) throw damaged(fault);
     // CCTZ reads the file again: the path is the name, so that the file checked is the one read.

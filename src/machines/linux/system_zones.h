@@ -12,7 +12,7 @@ namespace stundenring::linux_system {
 // file is checked first, so that a damaged one is reported instead of trusted to the library.
 class SystemZones final : public ZoneDatabase {
 public:
-    explicit SystemZones(std::string directory) : directory_(std::move(directory)) {}
+    explicit SystemZones(const std::string& directory);
     // The directory the C library reads: TZDIR when set and not empty.
     static SystemZones from_environment();
 
