@@ -7,9 +7,10 @@
 
 namespace stundenring::linux_system {
 
-// Zones read through CCTZ, which applies the whole file: its list of changes and the POSIX
-// rule at its end for the years after it, in TZif files of versions 1 to 4, slim or fat. Each
-// file is checked first, so that a damaged one is reported instead of trusted to the library.
+// Zones read through CCTZ from TZif files of versions 1 to 4, slim or fat: their list of
+// changes, and for the years after it what CCTZ makes of the rule at the file's end. Each file
+// is checked first, so that a damaged one is reported instead of trusted to the library, and a
+// zone whose later years CCTZ would not take from that rule is refused rather than shown wrong.
 class SystemZones final : public ZoneDatabase {
 public:
     explicit SystemZones(const std::string& directory);
