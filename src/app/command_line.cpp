@@ -44,8 +44,7 @@ CommandLineAnswer usage_error(const UsageError& what) {
     return {false,
             exit_status_usage,
             {},
-            "stundenring: " + what.german + " / " + what.english +
-                " (stundenring --help)\n",
+            "stundenring: " + what.german + " / " + what.english + " (stundenring --help)\n",
             {}};
 }
 
