@@ -116,6 +116,8 @@ WindowMachine::WindowMachine() {
                                picture_shape.width * scale, picture_shape.height * scale,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr) throw fail("SDL_CreateWindow");
+    const Size minimum = minimum_window_size({desktop.w, desktop.h});
+    SDL_SetWindowMinimumSize(window_, minimum.width, minimum.height);
     if (SDL_GetWindowSurface(window_) == nullptr) throw fail("SDL_GetWindowSurface");
     display_ = DisplayConnection(window_);
     if (!display_.empty()) display_sleep_.emplace({display_.file_descriptor()});
