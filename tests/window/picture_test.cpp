@@ -104,6 +104,23 @@ TEST(WindowPictureTest, MinimumWindowSize) {
     }
 }
 
+TEST(WindowPictureTest, OpeningWindowSize) {
+    struct Case {
+        Size desktop;
+        Size expected;
+    };
+    const Case cases[] = {
+        {{2560, 1440}, {1920, 1440}},
+        {{1280, 1024}, {1280, 960}},
+        {{800, 600}, {640, 480}},
+        {{800, 400}, {533, 400}},  // smaller than 640x480: the largest 4:3 that fits
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.desktop.width << "x" << c.desktop.height);
+        EXPECT_EQ(opening_window_size(c.desktop), c.expected);
+    }
+}
+
 TEST(WindowPictureTest, PresentDue) {
     constexpr std::int64_t ms = 1'000'000;
     struct Case {

@@ -44,6 +44,13 @@ Size minimum_window_size(Size desktop) {
     return {std::max(fits.width, 1), std::max(fits.height, 1)};
 }
 
+Size opening_window_size(Size desktop) {
+    const Size minimum = minimum_window_size(desktop);
+    if (minimum != picture_shape) return minimum;
+    const int scale = window_scale(desktop);
+    return {picture_shape.width * scale, picture_shape.height * scale};
+}
+
 bool present_due(bool changed, std::int64_t now_ns, std::int64_t last_present_ns,
                  std::int64_t deadline_ns) {
     return changed && (now_ns - last_present_ns >= frame_ns || deadline_ns - now_ns > frame_ns);

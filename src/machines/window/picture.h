@@ -51,6 +51,10 @@ int window_scale(Size desktop);
 // that fits it. Smaller, the digits would be too few pixels to read.
 Size minimum_window_size(Size desktop);
 
+// The size the window opens at: window_scale times 640x480, or the minimum on a desktop too
+// small for 640x480.
+Size opening_window_size(Size desktop);
+
 // Whether a wait should present first: something changed and either a frame has passed since
 // the last present or the wait is longer than a frame, so the change would otherwise show late.
 inline constexpr std::int64_t frame_ns = 1'000'000'000 / 60;
