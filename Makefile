@@ -1,4 +1,5 @@
-# The two commands of the quick start, and the build directories behind them.
+# The two commands of the quick start, and the build directories behind them. `make help`
+# lists the targets; plain `make` builds the program and nothing else.
 BUILD_DIR ?= build
 ASAN_BUILD_DIR ?= build-asan
 JOBS ?= $(shell nproc)
@@ -8,9 +9,16 @@ BENCH_BUILD_DIR ?= build-bench
 WEB_BUILD_DIR ?= build-web
 # Debian's emscripten finds its JavaScript modules only there.
 EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
+# Where `make install` puts the program; DESTDIR, when set, goes before it (for staging).
+PREFIX ?= /usr/local
 
-.PHONY: run test build build-tests build-asan web serve-web package screenshots fuzz soak bench \
-  clean setup-build setup-package setup-test setup-fuzz setup-web
+.PHONY: build run test help install uninstall build-tests build-asan web serve-web package \
+  screenshots fuzz soak bench clean setup-build setup-package setup-test setup-fuzz setup-web
+
+# The program alone: no test tools are needed, so none are built.
+build: setup-build
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
 	./$(BUILD_DIR)/stundenring
@@ -29,11 +37,6 @@ setup-package setup-test setup-fuzz setup-web: setup-build
 # The test layer holds the web layer: one after the other, never two at once.
 setup-test: setup-web
 
-# The program alone: no test tools are needed, so none are built.
-build: setup-build
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-	cmake --build $(BUILD_DIR) -j $(JOBS)
-
 build-tests: setup-test
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -41,6 +44,31 @@ build-tests: setup-test
 build-asan: setup-test
 	cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTUNDENRING_SANITIZE=ON
 	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
+
+# CMake's install rules put the files; install_manifest.txt lists what they wrote, without
+# DESTDIR, and is what uninstall removes (under the same DESTDIR).
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+uninstall:
+	@test -f $(BUILD_DIR)/install_manifest.txt || \
+	  { echo "$(BUILD_DIR)/install_manifest.txt is missing: nothing installed from here" >&2; exit 1; }
+	sed 's|^|$(DESTDIR)|' $(BUILD_DIR)/install_manifest.txt | xargs -d '\n' rm -f --
+
+help:
+	@echo 'make              build the program in $(BUILD_DIR)/ (installs missing Debian packages)'
+	@echo 'make run          build it and start $(BUILD_DIR)/stundenring'
+	@echo 'make test         every test, plainly and under ASan/UBSan (installs the test tools)'
+	@echo 'make install      install under PREFIX=$(PREFIX) (and DESTDIR, if set)'
+	@echo 'make uninstall    remove what make install put there'
+	@echo 'make package      a Debian package in $(BUILD_DIR)/'
+	@echo 'make web          the page for a web browser in $(WEB_BUILD_DIR)/page/'
+	@echo 'make serve-web    serve that page on 127.0.0.1 and print its address'
+	@echo 'make screenshots  the README'"'"'s pictures under docs/'
+	@echo 'make fuzz         each fuzz target for FUZZ_SECONDS=$(FUZZ_SECONDS) s'
+	@echo 'make soak         a million passes and ten thousand round trips'
+	@echo 'make bench        the benchmarks, in $(BUILD_DIR)/bench/results.md'
+	@echo 'make clean        remove the build directories'
 
 # The page for a web browser, compiled to WebAssembly by emscripten: its files alone in
 # $(WEB_BUILD_DIR)/page/, for any static web server (and the test page in test-page/).

@@ -169,11 +169,12 @@ void window_whole_frame(benchmark::State& state) {
 BENCHMARK(window_whole_frame)->Unit(benchmark::kMicrosecond);
 
 // What the window paints of one pass: the changed digits of the header time and one city row,
-// converted and stretched into a 1280x960 picture (sending them to the display not counted).
-void window_pass_painted(benchmark::State& state) {
+// converted and stretched into a window of this size (sending them to the display not counted).
+void paint_pass(benchmark::State& state, window::Size window) {
     TwoOverviews pictures = two_overviews();
-    const window::PictureStretch stretch(350, window::picture_rect({1280, 960}));
-    std::vector<std::uint32_t> window_pixels(1280 * 960);
+    const window::PictureStretch stretch(350, window::picture_rect(window));
+    std::vector<std::uint32_t> window_pixels(static_cast<std::size_t>(window.width) *
+                                             window.height);
     std::array<std::uint32_t, 16> colours{};
     for (std::size_t i = 0; i < colours.size(); ++i)
         colours[i] = static_cast<std::uint32_t>(i) * 0x111111u;
@@ -184,12 +185,23 @@ void window_pass_painted(benchmark::State& state) {
     for (auto _ : state) {
         for (const PixelRect& change : changes)
             stretch.paint(*frames[next], stretch.window_area(change), colours, window_pixels.data(),
-                          1280);
+                          window.width);
         benchmark::DoNotOptimize(window_pixels.data());
         next ^= 1;
     }
 }
+
+// Enlarged, nearest: 1280x960.
+void window_pass_painted(benchmark::State& state) {
+    paint_pass(state, {1280, 960});
+}
 BENCHMARK(window_pass_painted)->Unit(benchmark::kMicrosecond);
+
+// Shrunk in width and averaged: full screen on an 800x400 display.
+void window_pass_painted_shrunk(benchmark::State& state) {
+    paint_pass(state, {800, 400});
+}
+BENCHMARK(window_pass_painted_shrunk)->Unit(benchmark::kMicrosecond);
 
 void format_decimal_hour(benchmark::State& state) {
     double hour = 0;

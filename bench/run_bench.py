@@ -130,6 +130,8 @@ def micro_table(micro):
          "SDL offscreen)", us("window_whole_frame"), 1000, "µs"),
         ("window: one pass's changes painted (header digits + one city row, 1280×960)",
          us("window_pass_painted"), 50, "µs"),
+        ("window: the same shrunk to 533×400 and averaged (full screen on 800×400)",
+         us("window_pass_painted_shrunk"), 50, "µs"),
         ("`format_decimal(hour, 0)`", us("format_decimal_hour"), 1, "µs"),
         ("`format_decimal(7.05, 2)`", us("format_decimal_fraction"), 1, "µs"),
         ("`number_to_text(14)`", us("number_to_text_whole"), 1, "µs"),

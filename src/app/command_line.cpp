@@ -7,6 +7,7 @@ namespace stundenring {
 
 namespace {
 
+// At most 23 lines, so that none scrolls away in an 80x24 terminal.
 constexpr std::string_view help =
     "Aufruf: stundenring [--terminal | --window] [--true-zones]\n"
     "Usage:  stundenring [--terminal | --window] [--true-zones]\n"
@@ -15,34 +16,35 @@ constexpr std::string_view help =
     "Weltzeituhr: die Ortszeit von 22 Orten, sechsmal in der Sekunde erneuert.\n"
     "A world clock: the local time of 22 places, refreshed six times a second.\n"
     "\n"
-    "  --true-zones  echte Ortszeiten: jeder Ort in seiner Zeitzone, mit Sommerzeit,\n"
-    "                \"+1\"/\"-1\" bei einem anderen Tag. True local times from the\n"
-    "                system's time-zone data, \"+1\"/\"-1\" for another day. Without\n"
-    "                it each place is a fixed number of hours from the clock (MEZ).\n"
-    "\n"
-    "Runs in a window when a graphical display answers, else in the terminal.\n"
+    "  --true-zones   echte Ortszeiten: jeder Ort in seiner Zeitzone, mit Sommerzeit.\n"
+    "                 True local times from the system's time-zone data, \"+1\"/\"-1\"\n"
+    "                 for another day. Without it each place is a fixed number of\n"
+    "                 hours from the clock, taken as MEZ.\n"
     "  --terminal     in the terminal, even when a graphical display answers\n"
     "  --window       in a window, or runtime error 61 saying why there is none\n"
     "  -h, --help     this help\n"
     "  -V, --version  the version\n"
+    "Without either: a window when a graphical display answers, else the terminal.\n"
     "\n"
-    "Keys: Space opens the menu; 1 overview, 2 own time, 3 system date and time,\n"
-    "4 print, 0 quit. Ctrl+C or Ctrl+Break switches off the pauses.\n"
-    "Menu item 3 needs the right to set the clock (CAP_SYS_TIME); item 4 needs a\n"
-    "CUPS printer.\n"
-    "\n"
-    "Exit status: 0 after the farewell box or a closed window, 2 for a usage error\n"
-    "or a time zone missing from the system, 61 when the screen cannot be shown (no\n"
-    "display and no terminal, or the one asked for cannot open), 129 when the\n"
-    "terminal hangs up or the display goes away.\n";
+    "Keys: Space opens the menu; 1 overview, 2 own time, 3 system date and time\n"
+    "(needs CAP_SYS_TIME), 4 print (needs a CUPS printer), 0 and Return quit.\n"
+    "Ctrl+C or Ctrl+Break switches off the pauses.\n"
+    "Exit status: 0 after the farewell box, 2 usage error or zone missing, 61 no\n"
+    "screen can be shown, 129 the terminal hung up or the display went away.\n";
 
 constexpr std::string_view version = "stundenring " STUNDENRING_VERSION "\n";
 
-CommandLineAnswer usage_error(std::string_view what) {
+// In both languages, as the runtime errors are: the German words, then the English.
+struct UsageError {
+    std::string german;
+    std::string english;
+};
+
+CommandLineAnswer usage_error(const UsageError& what) {
     return {false,
             exit_status_usage,
             {},
-            "stundenring: " + std::string(what) + " (try 'stundenring --help')\n",
+            "stundenring: " + what.german + " / " + what.english + " (stundenring --help)\n",
             {}};
 }
 
@@ -53,11 +55,18 @@ std::optional<std::string_view> answer_of(std::string_view argument) {
     return std::nullopt;
 }
 
+// The program takes no operands, not even after "--".
+UsageError unexpected_argument(std::string_view argument) {
+    return {"unerwartetes Argument '" + std::string(argument) + "'",
+            "unexpected argument '" + std::string(argument) + "'"};
+}
+
 // Applies a run option to `options`: the usage error it makes, or nothing.
-std::optional<std::string> apply_run_option(std::string_view argument, RunOptions& options) {
-    const auto present = [&](Presentation wanted) -> std::optional<std::string> {
+std::optional<UsageError> apply_run_option(std::string_view argument, RunOptions& options) {
+    const auto present = [&](Presentation wanted) -> std::optional<UsageError> {
         if (options.presentation != Presentation::automatic && options.presentation != wanted)
-            return "--terminal and --window exclude each other";
+            return UsageError{"--terminal und --window schließen einander aus",
+                              "--terminal and --window exclude each other"};
         options.presentation = wanted;
         return std::nullopt;
     };
@@ -67,9 +76,11 @@ std::optional<std::string> apply_run_option(std::string_view argument, RunOption
         options.true_zones = true;
         return std::nullopt;
     }
-    if (answer_of(argument)) return "too many arguments";
-    return (argument.starts_with('-') ? "unknown option '" : "unexpected argument '") +
-           std::string(argument) + "'";
+    if (answer_of(argument)) return UsageError{"zu viele Argumente", "too many arguments"};
+    if (argument.starts_with('-'))
+        return UsageError{"unbekannte Option '" + std::string(argument) + "'",
+                          "unknown option '" + std::string(argument) + "'"};
+    return unexpected_argument(argument);
 }
 
 }  // namespace
@@ -81,7 +92,13 @@ CommandLineAnswer read_command_line(std::span<const std::string_view> arguments)
         }
     }
     RunOptions options;
+    bool options_ended = false;  // after "--", as every command's options end there
     for (const std::string_view argument : arguments) {
+        if (options_ended) return usage_error(unexpected_argument(argument));
+        if (argument == "--") {
+            options_ended = true;
+            continue;
+        }
         if (const auto error = apply_run_option(argument, options)) return usage_error(*error);
     }
     return {true, 0, {}, {}, options};

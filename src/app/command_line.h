@@ -11,6 +11,8 @@ namespace stundenring {
 
 // A usage error, and a start that cannot be made as asked (a place's zone missing).
 inline constexpr int exit_status_usage = 2;
+// The help or the version could not be written.
+inline constexpr int exit_status_write_failed = 1;
 
 // What a run is asked for; the options that ask for it combine in any order.
 struct RunOptions {
@@ -28,7 +30,8 @@ struct CommandLineAnswer {
 };
 
 // --help (-h) and --version (-V), each alone, answer on standard output and exit 0; the run's
-// options combine; anything else is a usage error (exit status 2, one line).
+// options combine, and "--" ends them; anything else is a usage error (exit status 2, one line
+// in German and English).
 CommandLineAnswer read_command_line(std::span<const std::string_view> arguments);
 
 }  // namespace stundenring

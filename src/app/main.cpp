@@ -1,6 +1,8 @@
 // Entry point: picks a machine and runs the program on it.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,8 +20,14 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
     const CommandLineAnswer answer = read_command_line(arguments);
     if (!answer.run_program) {
-        std::fputs(answer.output.c_str(), stdout);
         std::fputs(answer.error.c_str(), stderr);
+        // An answer that did not arrive (a full disk, a closed pipe) is no success.
+        if (std::fputs(answer.output.c_str(), stdout) == EOF || std::fflush(stdout) != 0) {
+            const int error = errno;
+            std::fprintf(stderr, "stundenring: Schreibfehler / write error: %s\n",
+                         std::strerror(error));
+            return exit_status_write_failed;
+        }
         return answer.exit_status;
     }
     // Before any machine opens: a missing or damaged zone is told on a terminal as it was.

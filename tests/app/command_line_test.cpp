@@ -1,6 +1,7 @@
 // The command line: help, version, the run's options, and everything else refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -43,24 +44,70 @@ TEST(CommandLineTest, AnswersHelpAndVersionTakesTheRunOptionsAndRefusesTheRest) 
          false,
          2,
          "",
-         "stundenring: --terminal and --window exclude each other",
+         "stundenring: --terminal und --window schließen einander aus / --terminal and --window "
+         "exclude each other",
          {}},
         {{"--window", "--terminal"},
          false,
          2,
          "",
-         "stundenring: --terminal and --window exclude each other",
+         "stundenring: --terminal und --window schließen einander aus / --terminal and --window "
+         "exclude each other",
          {}},
-        {{"-x"}, false, 2, "", "stundenring: unknown option '-x'", {}},
-        {{"-hV"}, false, 2, "", "stundenring: unknown option '-hV'", {}},
-        {{"--term"}, false, 2, "", "stundenring: unknown option '--term'", {}},
-        {{"--terminal", "-x"}, false, 2, "", "stundenring: unknown option '-x'", {}},
-        {{"Berlin"}, false, 2, "", "stundenring: unexpected argument 'Berlin'", {}},
-        {{"--window", "Berlin"}, false, 2, "", "stundenring: unexpected argument 'Berlin'", {}},
-        {{"--help", "--version"}, false, 2, "", "stundenring: too many arguments", {}},
-        {{"-h", "--terminal"}, false, 2, "", "stundenring: too many arguments", {}},
-        {{"--window", "-V"}, false, 2, "", "stundenring: too many arguments", {}},
-        {{""}, false, 2, "", "stundenring: unexpected argument ''", {}},
+        {{"-x"}, false, 2, "", "stundenring: unbekannte Option '-x' / unknown option '-x'", {}},
+        {{"-hV"}, false, 2, "", "stundenring: unbekannte Option '-hV' / unknown option '-hV'", {}},
+        {{"--term"},
+         false,
+         2,
+         "",
+         "stundenring: unbekannte Option '--term' / unknown option '--term'",
+         {}},
+        {{"--terminal", "-x"},
+         false,
+         2,
+         "",
+         "stundenring: unbekannte Option '-x' / unknown option '-x'",
+         {}},
+        {{"Berlin"},
+         false,
+         2,
+         "",
+         "stundenring: unerwartetes Argument 'Berlin' / unexpected argument 'Berlin'",
+         {}},
+        {{"--window", "Berlin"},
+         false,
+         2,
+         "",
+         "stundenring: unerwartetes Argument 'Berlin' / unexpected argument 'Berlin'",
+         {}},
+        {{"--help", "--version"},
+         false,
+         2,
+         "",
+         "stundenring: zu viele Argumente / too many arguments",
+         {}},
+        {{"-h", "--terminal"},
+         false,
+         2,
+         "",
+         "stundenring: zu viele Argumente / too many arguments",
+         {}},
+        {{"--window", "-V"},
+         false,
+         2,
+         "",
+         "stundenring: zu viele Argumente / too many arguments",
+         {}},
+        {{"--"}, true, 0, "", "", {automatic}},
+        {{"--window", "--"}, true, 0, "", "", {window}},
+        {{"--", "--help"},
+         false,
+         2,
+         "",
+         "stundenring: unerwartetes Argument '--help' / unexpected argument '--help'",
+         {}},
+        {{"--", "--"}, false, 2, "", "stundenring: unerwartetes Argument '--'", {}},
+        {{""}, false, 2, "", "stundenring: unerwartetes Argument '' / unexpected argument ''", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(joined(c.arguments));
@@ -89,10 +136,22 @@ TEST(CommandLineTest, TrueZonesIsAnOptionOfTheRun) {
         {{}, true, false, ""},
         {{"--true-zones"}, true, true, ""},
         {{"--true-zones", "--true-zones"}, true, true, ""},
-        {{"--true-zones", "-x"}, false, false, "stundenring: unknown option '-x'"},
-        {{"Berlin", "--true-zones"}, false, false, "stundenring: unexpected argument 'Berlin'"},
-        {{"--true-zones", "--help"}, false, false, "stundenring: too many arguments"},
-        {{"--true-zone"}, false, false, "stundenring: unknown option '--true-zone'"},
+        {{"--true-zones", "-x"},
+         false,
+         false,
+         "stundenring: unbekannte Option '-x' / unknown option '-x'"},
+        {{"Berlin", "--true-zones"},
+         false,
+         false,
+         "stundenring: unerwartetes Argument 'Berlin' / unexpected argument 'Berlin'"},
+        {{"--true-zones", "--help"},
+         false,
+         false,
+         "stundenring: zu viele Argumente / too many arguments"},
+        {{"--true-zone"},
+         false,
+         false,
+         "stundenring: unbekannte Option '--true-zone' / unknown option '--true-zone'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -107,9 +166,11 @@ TEST(CommandLineTest, TrueZonesIsAnOptionOfTheRun) {
         std::string::npos);
 }
 
-TEST(CommandLineTest, HelpNamesEveryOptionWithin80Columns) {
+TEST(CommandLineTest, HelpNamesEveryOptionWithin80ColumnsAnd23Lines) {
     const std::vector<std::string_view> help = {"--help"};
     const std::string text = read_command_line(help).output;
+    // So that its top stays on an 80x24 terminal below the command that asked for it.
+    EXPECT_LE(std::count(text.begin(), text.end(), '\n'), 23) << text;
     for (const char* option :
          {"--terminal", "--window", "--true-zones", "-h, --help", "-V, --version"})
         EXPECT_NE(text.find(option), std::string::npos) << option;

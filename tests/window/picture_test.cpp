@@ -4,7 +4,12 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <random>
+#include <utility>
+#include <vector>
 
 namespace stundenring::window {
 namespace {
@@ -84,6 +89,38 @@ TEST(WindowPictureTest, WindowScale) {
     }
 }
 
+TEST(WindowPictureTest, MinimumWindowSize) {
+    struct Case {
+        Size desktop;
+        Size expected;
+    };
+    const Case cases[] = {
+        {{1920, 1080}, {640, 480}}, {{640, 480}, {640, 480}}, {{800, 400}, {533, 400}},
+        {{600, 800}, {600, 450}},   {{320, 200}, {266, 200}}, {{0, 0}, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.desktop.width << "x" << c.desktop.height);
+        EXPECT_EQ(minimum_window_size(c.desktop), c.expected);
+    }
+}
+
+TEST(WindowPictureTest, OpeningWindowSize) {
+    struct Case {
+        Size desktop;
+        Size expected;
+    };
+    const Case cases[] = {
+        {{2560, 1440}, {1920, 1440}},
+        {{1280, 1024}, {1280, 960}},
+        {{800, 600}, {640, 480}},
+        {{800, 400}, {533, 400}},  // smaller than 640x480: the largest 4:3 that fits
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.desktop.width << "x" << c.desktop.height);
+        EXPECT_EQ(opening_window_size(c.desktop), c.expected);
+    }
+}
+
 TEST(WindowPictureTest, PresentDue) {
     constexpr std::int64_t ms = 1'000'000;
     struct Case {
@@ -135,14 +172,15 @@ Painting painted_whole(const Framebuffer& screen, const PictureStretch& stretch,
     return painting;
 }
 
-TEST(WindowPictureTest, TheStretchIsSdlsNearestStretch) {
+// At one window pixel a framebuffer pixel and above, in width and height.
+TEST(WindowPictureTest, TheEnlargementIsSdlsNearestStretch) {
     struct Case {
         int framebuffer_height;
         Size window;
     };
     const Case cases[] = {
-        {350, {1280, 960}}, {480, {1280, 960}}, {350, {1920, 1080}}, {480, {1280, 1024}},
-        {350, {641, 479}},  {350, {333, 250}},  {480, {3840, 2160}}, {350, {7, 5}},
+        {350, {1280, 960}},  {480, {1280, 960}},  {350, {1920, 1080}},
+        {480, {1280, 1024}}, {480, {3840, 2160}}, {350, {641, 481}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.framebuffer_height << " rows in " << c.window.width
@@ -180,6 +218,63 @@ TEST(WindowPictureTest, TheStretchIsSdlsNearestStretch) {
     }
 }
 
+// Below one window pixel a framebuffer pixel, in width or height or both: each window pixel is
+// the average of the framebuffer area it covers (nearest along a line that is enlarged),
+// worked out here in floating point.
+TEST(WindowPictureTest, TheShrinkAveragesTheAreaCovered) {
+    struct Case {
+        int framebuffer_height;
+        Size window;
+    };
+    const Case cases[] = {
+        {350, {641, 479}}, {350, {333, 250}}, {350, {7, 5}},     {480, {533, 400}},
+        {350, {533, 400}}, {480, {640, 479}}, {480, {320, 240}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.framebuffer_height << " rows in " << c.window.width
+                                        << "x" << c.window.height);
+        const Framebuffer screen = noise(c.framebuffer_height, 7);
+        const Rect picture = picture_rect(c.window);
+        const Painting ours =
+            painted_whole(screen, PictureStretch(screen.height, picture), c.window);
+        // The framebuffer lines each picture line shows, with the share of each.
+        using Shares = std::vector<std::vector<std::pair<int, double>>>;
+        const auto shares = [](int source, int target) {
+            Shares lines(static_cast<std::size_t>(target));
+            for (int index = 0; index < target; ++index) {
+                if (target >= source) {
+                    lines[index].push_back({stretched_source(index, source, target), 1.0});
+                    continue;
+                }
+                const double begin = double(index) * source / target;
+                const double end = double(index + 1) * source / target;
+                for (int line = int(begin); line < end; ++line)
+                    lines[index].push_back(
+                        {line, (std::min(end, line + 1.0) - std::max(begin, double(line))) /
+                                   (end - begin)});
+            }
+            return lines;
+        };
+        const Shares columns = shares(Framebuffer::width, picture.width);
+        const Shares rows = shares(screen.height, picture.height);
+        int worst = 0;
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x) {
+                double grey = 0;
+                for (const auto& [row, row_share] : rows[y])
+                    for (const auto& [column, column_share] : columns[x])
+                        grey += row_share * column_share * screen.at(column, row) * 0x11;
+                const std::uint32_t shown =
+                    ours.pixels[(picture.y + y) * c.window.width + picture.x + x];
+                for (int channel = 0; channel < 3; ++channel)
+                    worst = std::max(worst, std::abs(int((shown >> (8 * channel)) & 0xFF) -
+                                                     int(std::lround(grey))));
+            }
+        }
+        EXPECT_LE(worst, 2) << "largest difference from the exact average, in levels of 255";
+    }
+}
+
 TEST(WindowPictureTest, PaintedPartsJoinTheWhole) {
     struct Case {
         int framebuffer_height;
@@ -194,6 +289,9 @@ TEST(WindowPictureTest, PaintedPartsJoinTheWhole) {
         {480, {1280, 1024}, {299, 0, 3, 480}},  // a thin column
         {350, {320, 240}, {3, 5, 1, 1}},        // one pixel, smaller than a window pixel
         {350, {1280, 960}, {0, 0, 640, 350}},
+        {350, {533, 400}, {560, 0, 16, 14}},  // shrunk in width: averaged
+        {480, {533, 400}, {8, 98, 208, 16}},  // shrunk both ways
+        {480, {533, 400}, {639, 479, 1, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -216,8 +314,8 @@ TEST(WindowPictureTest, PaintedPartsJoinTheWhole) {
         const auto shows_changed = [](int line, int offset, int size, int source, int first,
                                       int end) {
             if (line < offset || line >= offset + size) return false;
-            const int shown = stretched_source(line - offset, source, size);
-            return shown >= first && shown < end;
+            const SourceSpan shown = source_span(line - offset, source, size);
+            return shown.last() >= first && shown.first < end;
         };
         for (const int x : {area.x - 1, area.x, area.x + area.width - 1, area.x + area.width})
             EXPECT_EQ(

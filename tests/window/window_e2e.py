@@ -9,6 +9,7 @@ overview as window.png, for a person to look at.
 The program always runs without the right to set the clock.
 """
 
+import contextlib
 import os
 import shutil
 import signal
@@ -168,8 +169,11 @@ class Display:
     key code for a moment and restoring the map right after, and a program slow to read the
     key (the sanitizer build on a busy machine) would look it up in the restored map."""
 
+    def __init__(self, screen=SCREEN):
+        self.screen = screen
+
     def __enter__(self):
-        self.server, self.name = start_xvfb(SCREEN)
+        self.server, self.name = start_xvfb(self.screen)
         try:
             self.run("setxkbmap", "de")
         except (subprocess.SubprocessError, OSError):
@@ -301,6 +305,152 @@ def start_own_time_run(program):
     program.keys("Return")
     program.type("07")
     program.keys("Return")
+
+
+class WindowManager:
+    """openbox on the display, with a configuration of its own: it keeps a window's minimum
+    size and gives full screen, which the bare X server does neither of."""
+
+    def __init__(self, display, folder):
+        self.display = display
+        self.folder = folder
+
+    def __enter__(self):
+        ready = os.path.join(self.folder, "openbox-ready")
+        home = {"HOME": self.folder, "XDG_CONFIG_HOME": self.folder}
+        self.process = subprocess.Popen(
+            ["openbox", "--startup", "touch " + ready], env=self.display.environment(**home),
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 20
+        while not os.path.exists(ready):
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                self.__exit__()
+                raise Failure("openbox did not start")
+            time.sleep(0.05)
+        return self
+
+    def __exit__(self, *exception):
+        self.process.terminate()
+        self.process.wait()
+
+
+# --- Reading the digits ----------------------------------------------------------------------
+
+def source_span(index, source, target):
+    """The framebuffer lines picture line `index` shows and their weights in 256ths, as the
+    window machine works them out: nearest when enlarged, the area covered when shrunk."""
+    if target >= source:
+        step = (source << 16) // target
+        return (step // 2 + step * index) >> 16, [256]
+    begin = index * source
+    end = begin + source
+    first = begin // target
+    weights, given, line = [], 0, first
+    while line * target < end:
+        share = ((min(end, (line + 1) * target) - begin) * 256 + source // 2) // source
+        weights.append(share - given)
+        given = share
+        line += 1
+    return first, weights
+
+
+# The time fields of the overview's city rows, as (first, last) columns from 1.
+TIME_FIELDS = [(22, 26), (66, 70)]
+
+
+def overview_times(shot, references):
+    """The times the city rows of the overview show, read from the window's picture: each cell
+    of a time field is the glyph (a digit, the point or a blank) whose picture, drawn as the
+    window machine draws it at this size, is nearest to the window's pixels. A list of
+    (reference time, time read) for every field, or a text saying what could not be read."""
+    height, pixels = read_pgm(os.path.join(references, "overview_whole.pgm"))
+    with open(os.path.join(references, "overview_whole.txt")) as source:
+        lines = source.read().split("\n")
+    cell_height = 14
+    # The glyphs as masks, and each field's colours, from the virtual machine's screen.
+    glyphs, fields = {}, []
+    for row, line in enumerate(lines[:height // cell_height]):
+        for first, last in TIME_FIELDS:
+            text = line[first - 1:last]
+            if len(text) != last - first + 1 or "." not in text:
+                continue
+            colours = set()
+            for offset, character in enumerate(text):
+                x0, y0 = (first - 1 + offset) * CELL_WIDTH, row * cell_height
+                cell = [pixels[y0 + y][x0:x0 + CELL_WIDTH] for y in range(cell_height)]
+                background = cell[0][0]
+                glyphs[character] = [[p != background for p in r] for r in cell]
+                colours |= {p for r in cell for p in r}
+            background = pixels[row * cell_height][(first - 1) * CELL_WIDTH]
+            foreground = (colours - {background} or {background}).pop()
+            fields.append((row, first, text, foreground, background))
+    left, top, width, picture_height = picture_rect(shot.width, shot.height)
+    columns = [source_span(x, 640, width) for x in range(width)]
+    rows = [source_span(y, height, picture_height) for y in range(picture_height)]
+
+    def inside(spans, start, size):
+        return [i for i, (first, weights) in enumerate(spans)
+                if first >= start and first + len(weights) <= start + size]
+
+    found = []
+    for row, first, reference, foreground, background in fields:
+        ys = inside(rows, row * cell_height, cell_height)
+        read = ""
+        for offset in range(len(reference)):
+            x0 = (first - 1 + offset) * CELL_WIDTH
+            xs = inside(columns, x0, CELL_WIDTH)
+            shown = [[shot.row(top + y)[left + x] for x in xs] for y in ys]
+            errors = []
+            for character, mask in glyphs.items():
+                error = 0
+                for j, y in enumerate(ys):
+                    y_first, y_weights = rows[y]
+                    for i, x in enumerate(xs):
+                        x_first, x_weights = columns[x]
+                        sums = [0, 0, 0]
+                        for dy, wy in enumerate(y_weights):
+                            for dx, wx in enumerate(x_weights):
+                                lit = mask[y_first + dy - row * cell_height][x_first + dx - x0]
+                                rgb = EGA_PALETTE[foreground if lit else background]
+                                for channel in range(3):
+                                    sums[channel] += wy * wx * rgb[channel]
+                        pixel = shown[j][i]
+                        for channel, shift in enumerate((16, 8, 0)):
+                            error = max(error, abs(((sums[channel] + 32768) >> 16) -
+                                                   (pixel >> shift & 0xFF)))
+                errors.append((error, character))
+            # The largest difference of a pixel, against the contrast of the field's colours: a
+            # point is two framebuffer pixels, and the blank differs from it there only, by at
+            # least 0.4 of the contrast when a window pixel covers 1.2 framebuffer pixels.
+            errors.sort()
+            (best, character), (second, _) = errors[0], errors[1]
+            contrast = max(abs(a - b) for a, b in zip(EGA_PALETTE[foreground],
+                                                      EGA_PALETTE[background]))
+            if best > contrast * 0.05 or second < contrast * 0.3:
+                return "row {} column {}: no glyph fits ({} for {!r}, then {})".format(
+                    row + 1, first + offset, best, character, second)
+            read += character
+        found.append((reference, read))
+    return found
+
+
+def times_agree(found):
+    """Whether the times read are those of the reference moved by the same whole hours and
+    minutes, as the fixed offsets of the places make them; else what is wrong."""
+    if isinstance(found, str):
+        return found
+    moves = set()
+    for reference, read in found:
+        try:
+            hour, minute = (int(n) for n in read.strip().split("."))
+            reference_hour, reference_minute = (int(n) for n in reference.strip().split("."))
+        except ValueError:
+            return "{!r} is no time".format(read)
+        if hour > 23 or minute > 59:
+            return "{!r} is no time".format(read)
+        moves.add(((hour - reference_hour) % 24, minute))
+    return "" if len(moves) == 1 else "the places disagree: {}".format(
+        " ".join(read for _, read in found))
 
 
 # --- Cases -----------------------------------------------------------------------------------
@@ -520,6 +670,48 @@ def case_window_forced(program):
     program.expect_end(0)
 
 
+def case_small_window(program):
+    """A window manager asked for a window smaller than 640x480 gives at least 640x480: the
+    window keeps its minimum size, and the picture in it reads as on the virtual machine."""
+    for asked, expected in [((900, 400), (900, 480)), ((300, 200), (640, 480))]:
+        program.display.run("xdotool", "windowsize", program.window, *map(str, asked))
+        deadline = time.monotonic() + 15
+        while True:
+            shot = program.shot()
+            if (shot.width, shot.height) == expected:
+                break
+            expect(time.monotonic() < deadline, "asked for {}x{}, the window is {}x{}".format(
+                *asked, shot.width, shot.height))
+            time.sleep(0.05)
+        program.wait_for_screen("overview", TITLE_AND_RULES)
+    program.close()
+    program.expect_end(0)
+
+
+def case_small_display(program):
+    """Full screen on an 800x400 display shrinks the picture below one window pixel a
+    framebuffer pixel in width: every digit of the overview can still be read, and the times
+    read are those of the places."""
+    program.keys("F11")
+    deadline = time.monotonic() + 30
+    while True:
+        shot = program.shot()
+        found = overview_times(shot, program.references) \
+            if (shot.width, shot.height) == (800, 400) else "the window is {}x{}".format(
+                shot.width, shot.height)
+        wrong = times_agree(found)
+        if not wrong:
+            break
+        if time.monotonic() > deadline:
+            path = os.path.abspath("window_e2e_small_display.png")
+            write_png(path, shot)
+            raise Failure("{}; the window is in {}".format(wrong, path))
+        time.sleep(0.2)
+    expect(len(found) == 22, "{} places read, not 22".format(len(found)))
+    program.close()
+    program.expect_end(0)
+
+
 def case_look(program):
     program.wait_for_screen("overview", TITLE_AND_RULES)
     time.sleep(4)  # a few more cities
@@ -622,7 +814,11 @@ CASES = {"screens": case_screens, "alt_digits": case_alt_digits,
          "display_gone": case_display_gone,
          "display_gone_at_the_end": case_display_gone_at_the_end,
          "window_forced": case_window_forced,
-         "bad_input": case_bad_input, "look": case_look}
+         "bad_input": case_bad_input, "small_window": case_small_window,
+         "small_display": case_small_display, "look": case_look}
+# Cases on a display of another size than SCREEN, and those with a window manager.
+SCREENS = {"small_display": (800, 400)}
+WITH_WINDOW_MANAGER = {"small_window", "small_display"}
 # Cases whose program is started with arguments.
 ARGUMENTS = {"window_forced": ["--window"]}
 # Cases whose lp is a script: one that never ends, one that fails after 2 s.
@@ -637,7 +833,11 @@ def main():
     elif case == "forced":
         forced(executable)
     else:
-        with tempfile.TemporaryDirectory() as references, Display() as display:
+        with contextlib.ExitStack() as stack:
+            references = stack.enter_context(tempfile.TemporaryDirectory())
+            display = stack.enter_context(Display(SCREENS.get(case, SCREEN)))
+            if case in WITH_WINDOW_MANAGER:
+                stack.enter_context(WindowManager(display, references))
             subprocess.run([reference, references], check=True, timeout=60)
             audio = os.path.join(references, "audio.raw") if case == "break" else None
             lp = LP_SCRIPTS.get(case)

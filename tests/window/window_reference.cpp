@@ -1,8 +1,8 @@
 // Writes the screens the window end-to-end test expects, as the virtual machine shows them.
 //
 // Usage: window_reference DIRECTORY. Each screen becomes DIRECTORY/NAME.pgm, one palette index
-// a pixel (a binary PGM, which Python reads without help); farewell_button.txt says where the
-// farewell box's button is.
+// a pixel (a binary PGM, which Python reads without help); overview_whole.txt holds the text
+// of the whole overview, farewell_button.txt says where the farewell box's button is.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -27,6 +27,17 @@ int main(int argc, char** argv) {
     VirtualProgram program;
     program.run_passes(2);
     bool written = write_pgm(program.machine.screen(), directory + "/overview.pgm");
+    {
+        // Every row of the overview, and its text a line a row, so that the digits can be read
+        // from a picture of it.
+        VirtualProgram whole;
+        whole.run_passes(30);
+        written = written && write_pgm(whole.machine.screen(), directory + "/overview_whole.pgm");
+        std::ofstream text(directory + "/overview_whole.txt");
+        for (int row = 1; row <= whole.machine.screen().rows(); ++row)
+            text << whole.machine.row_text(row) << '\n';
+        written = written && text;
+    }
     program.machine.type_text(" ");
     program.run_for_ns(200 * ms);
     written = written && write_pgm(program.machine.screen(), directory + "/menu.pgm");

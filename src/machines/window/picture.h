@@ -47,16 +47,36 @@ std::optional<Point> framebuffer_point(Point point, Size window, int framebuffer
 // How many times 640x480 the window opens at: as large as fits the desktop, at least once.
 int window_scale(Size desktop);
 
+// The smallest the window may become: 640x480, or on a smaller desktop the largest 4:3 size
+// that fits it. Smaller, the digits would be too few pixels to read.
+Size minimum_window_size(Size desktop);
+
+// The size the window opens at: window_scale times 640x480, or the minimum on a desktop too
+// small for 640x480.
+Size opening_window_size(Size desktop);
+
 // Whether a wait should present first: something changed and either a frame has passed since
 // the last present or the wait is longer than a frame, so the change would otherwise show late.
 inline constexpr std::int64_t frame_ns = 1'000'000'000 / 60;
 bool present_due(bool changed, std::int64_t now_ns, std::int64_t last_present_ns,
                  std::int64_t deadline_ns);
 
-// The nearest-neighbour stretch of the framebuffer onto the picture rectangle of a window,
-// painted a part at a time. Each window pixel repeats the framebuffer pixel SDL's software
-// stretch would pick (16.16 fixed-point steps from half a step in), so the parts join without
-// a seam and the whole is the picture SDL's own nearest stretch makes.
+// The framebuffer lines one line of the picture shows, and how much of each: a picture line
+// at or above one window pixel a framebuffer pixel shows one framebuffer line whole (nearest,
+// sharp); below, it averages the lines it covers by the share of each it covers, so that no
+// line of a glyph is dropped. Weights are 256ths and add up to 256.
+struct SourceSpan {
+    int first = 0;
+    std::vector<std::uint16_t> weights;  // of first, first + 1, ...
+    int last() const { return first + static_cast<int>(weights.size()) - 1; }
+};
+SourceSpan source_span(int index, int source, int target);
+
+// The stretch of the framebuffer onto the picture rectangle of a window, painted a part at a
+// time. Enlarged, each window pixel repeats the framebuffer pixel SDL's software stretch would
+// pick (16.16 fixed-point steps from half a step in), so the parts join without a seam and the
+// whole is the picture SDL's own nearest stretch makes; shrunk, the colours are averaged over
+// the area a window pixel covers (width and height each on its own).
 class PictureStretch {
 public:
     PictureStretch() = default;
@@ -67,18 +87,25 @@ public:
     // The window pixels that show the framebuffer pixels of `area`.
     Rect window_area(const PixelRect& area) const;
     // Paints the window pixels of `window_area` (inside the picture) from the framebuffer in
-    // `colours` (one 32-bit pixel a palette index); `window` is the window's top left pixel,
-    // `pitch` the pixels from one of its rows to the next.
+    // `colours` (one 32-bit pixel a palette index, 8 bits a channel); `window` is the window's
+    // top left pixel, `pitch` the pixels from one of its rows to the next.
     void paint(const Framebuffer& screen, const Rect& window_area,
                const std::array<std::uint32_t, 16>& colours, std::uint32_t* window,
                int pitch) const;
 
 private:
+    void paint_averaged(const Framebuffer& screen, const Rect& window_area,
+                        const std::array<std::uint32_t, 16>& colours, std::uint32_t* window,
+                        int pitch) const;
+
     Rect picture_;
     int framebuffer_height_ = 0;
-    // The framebuffer column and row each column and row of the picture shows.
-    std::vector<int> source_column_;
-    std::vector<int> source_row_;
+    // What each column and row of the picture shows.
+    std::vector<SourceSpan> columns_;
+    std::vector<SourceSpan> rows_;
+    // The first and last framebuffer column and row of each, for finding a damaged area.
+    std::vector<int> first_column_, last_column_, first_row_, last_row_;
+    bool averaged_ = false;  // shrunk in width or height
 };
 
 // The framebuffer index a stretch from `source` to `target` pixels shows at `index`.

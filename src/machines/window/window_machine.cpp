@@ -111,11 +111,13 @@ WindowMachine::WindowMachine() {
 
     SDL_Rect desktop{0, 0, picture_shape.width, picture_shape.height};
     if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) SDL_GetDisplayBounds(0, &desktop);
-    const int scale = window_scale({desktop.w, desktop.h});
+    const Size opening = opening_window_size({desktop.w, desktop.h});
     window_ = SDL_CreateWindow("STUNDENRING", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               picture_shape.width * scale, picture_shape.height * scale,
+                               opening.width, opening.height,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr) throw fail("SDL_CreateWindow");
+    const Size minimum = minimum_window_size({desktop.w, desktop.h});
+    SDL_SetWindowMinimumSize(window_, minimum.width, minimum.height);
     if (SDL_GetWindowSurface(window_) == nullptr) throw fail("SDL_GetWindowSurface");
     display_ = DisplayConnection(window_);
     if (!display_.empty()) display_sleep_.emplace({display_.file_descriptor()});
