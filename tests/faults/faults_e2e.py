@@ -200,11 +200,29 @@ def case_end_while_printing(tmux, program):
                 own.kill()
 
 
-def case_stalled_terminal(tmux, program):
+def cpu_ticks(pid):
+    """The process's user and system time so far, in clock ticks."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+
+
+def stalled_terminal_case(nonblocking):
     """A terminal that has stopped reading (a stalled SSH session): a pty nobody reads, filled
-    by full redraws after resizes; SIGTERM still ends the program, with the tty modes back."""
+    by full redraws after resizes; SIGTERM still ends the program, with the tty modes back.
+    With `nonblocking`, the shell left the terminal without blocking: the program waits all the
+    same instead of spinning, and gives the flag back at the end."""
+    def case(tmux, program):
+        stalled_terminal(tmux, program, nonblocking)
+    return case
+
+
+def stalled_terminal(tmux, program, nonblocking):
     master, slave = pty.openpty()
     before = termios.tcgetattr(slave)
+    if nonblocking:
+        fcntl.fcntl(slave, fcntl.F_SETFL, fcntl.fcntl(slave, fcntl.F_GETFL) | os.O_NONBLOCK)
+    flags_before = fcntl.fcntl(slave, fcntl.F_GETFL)
     environment = {k: v for k, v in os.environ.items()
                    if k not in ("DISPLAY", "WAYLAND_DISPLAY", "TMUX")}
     environment.update(TERM="xterm-256color", LC_ALL="C", LSAN_OPTIONS=e2e.LEAK_OPTIONS)
@@ -233,6 +251,12 @@ def case_stalled_terminal(tmux, program):
         time.sleep(0.5)
         with open(f"/proc/{process.pid}/wchan") as f:
             print(f"the program waits in {f.read().strip() or 'nothing'} before SIGTERM")
+        ticks_before, measured_from = cpu_ticks(process.pid), time.monotonic()
+        time.sleep(5)
+        share = ((cpu_ticks(process.pid) - ticks_before) / os.sysconf("SC_CLK_TCK")
+                 / (time.monotonic() - measured_from))
+        print(f"{100 * share:.2f} % of a core on the stalled terminal")
+        expect(share < 0.01, f"{100 * share:.0f} % of a core on a terminal that stopped reading")
         started = time.monotonic()
         process.send_signal(signal.SIGTERM)
         try:
@@ -242,6 +266,8 @@ def case_stalled_terminal(tmux, program):
         print(f"the program ended {1000 * (time.monotonic() - started):.0f} ms after SIGTERM")
         expect(status == -signal.SIGTERM, f"status {status}")
         expect(termios.tcgetattr(slave) == before, "tty modes differ from before the start")
+        expect(fcntl.fcntl(slave, fcntl.F_GETFL) == flags_before,
+               "the terminal's file flags differ from before the start")
     finally:
         if process.poll() is None:
             process.kill()
@@ -470,7 +496,8 @@ CASES = {
     "hanging_printer": case_hanging_printer,
     "end_while_printing": case_end_while_printing,
     "suspend_everywhere": case_suspend_everywhere,
-    "stalled_terminal": case_stalled_terminal,
+    "stalled_terminal": stalled_terminal_case(nonblocking=False),
+    "stalled_nonblocking_terminal": stalled_terminal_case(nonblocking=True),
     "keys_before_box": case_keys_before_box,
     "flood_overview": case_flood_overview,
     "flood_prompt": case_flood_prompt,

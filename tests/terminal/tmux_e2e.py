@@ -445,6 +445,13 @@ def case_terminal_132x43(tmux, program):
     check_centred(tmux, 132, 43, start)
 
 
+def case_size_from_terminal(tmux, program):
+    """LINES and COLUMNS left from another terminal: the size is the terminal's own."""
+    start = clock_away_from_minute_end()
+    tmux.start_program(program, 80, 25, environment={"LINES": "60", "COLUMNS": "200"})
+    check_centred(tmux, 80, 25, start)
+
+
 def modes(tmux):
     return {name: tmux.flag(name) for name in
             ("alternate_on", "cursor_flag", "mouse_any_flag", "keypad_cursor_flag")}
@@ -532,6 +539,16 @@ def case_stop_and_continue(tmux, program):
     os.kill(pid, signal.SIGCONT)
     check_overview(overview_complete(tmux), start)
     stop_then_fg(tmux, lambda: os.kill(pid, signal.SIGTSTP), start, size=(100, 31))
+    end_by_sigterm(tmux)
+
+
+def case_stop_by_terminal_signals(tmux, program):
+    """SIGTTIN and SIGTTOU from outside stop the program as SIGTSTP does: the terminal given
+    back before the stop, taken again after `fg`."""
+    start = start_from_shell(tmux, program)
+    pid = program_in_pane(tmux)
+    for attempt, signal_number in enumerate((signal.SIGTTIN, signal.SIGTTOU)):
+        stop_then_fg(tmux, lambda: os.kill(pid, signal_number), start, attempt=attempt)
     end_by_sigterm(tmux)
 
 
@@ -731,6 +748,8 @@ CASES = {
     "terminal_132x43": case_terminal_132x43,
     "suspend": case_suspend,
     "stop_and_continue": case_stop_and_continue,
+    "stop_by_terminal_signals": case_stop_by_terminal_signals,
+    "size_from_terminal": case_size_from_terminal,
     "menu_ignores_sequences": case_menu_ignores_sequences,
     "prompt_pastes": case_prompt_pastes,
     "invalid_utf8": case_invalid_utf8,

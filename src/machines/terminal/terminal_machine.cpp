@@ -47,6 +47,11 @@ int curses_fd = -1;           // curses' own descriptor of the terminal, for out
 int null_fd = -1;             // /dev/null, put in its place to cut curses off
 int restore_fd = -1;          // the terminal without blocking, for the restore without curses
 termios saved_modes{};
+// The file status flags of standard input and output before the start: a shell may leave the
+// terminal without blocking, on which curses would spin on a terminal that has stopped
+// reading. The program blocks on them itself, and gives them back as they were.
+int saved_input_flags = -1;
+int saved_output_flags = -1;
 std::array<struct sigaction, NSIG> previous_actions{};
 std::array<bool, NSIG> handled{};
 
@@ -79,12 +84,29 @@ void cut_output() {
     if (dup3(null_fd, curses_fd, O_CLOEXEC) == curses_fd) output_cut = 1;
 }
 
+// Blocking, noting the flags as they were unless they are noted already. Both are noted
+// before either is changed: the two are often one open file, which shares its flags.
+void take_descriptor_flags() {
+    if (saved_input_flags < 0) saved_input_flags = fcntl(STDIN_FILENO, F_GETFL);
+    if (saved_output_flags < 0) saved_output_flags = fcntl(STDOUT_FILENO, F_GETFL);
+    if (saved_input_flags >= 0) fcntl(STDIN_FILENO, F_SETFL, saved_input_flags & ~O_NONBLOCK);
+    if (saved_output_flags >= 0) fcntl(STDOUT_FILENO, F_SETFL, saved_output_flags & ~O_NONBLOCK);
+}
+
+// Safe in a signal handler.
+void give_back_descriptor_flags() {
+    if (saved_input_flags >= 0) fcntl(STDIN_FILENO, F_SETFL, saved_input_flags);
+    if (saved_output_flags >= 0) fcntl(STDOUT_FILENO, F_SETFL, saved_output_flags);
+    saved_input_flags = saved_output_flags = -1;
+}
+
 // Safe in a signal handler; the write never waits for a terminal that does not read.
 void restore_without_curses() {
     if (restore_fd >= 0 && write(restore_fd, plain_restore, sizeof plain_restore - 1) < 0) {
         // Nothing more can be done for a terminal that is gone or full.
     }
     tcsetattr(STDOUT_FILENO, TCSANOW, &saved_modes);
+    give_back_descriptor_flags();
 }
 
 void on_end_signal(int signal_number, siginfo_t* info, void*) {
@@ -280,6 +302,7 @@ TerminalMachine::TerminalMachine() {
         }
         curses_out_ = nullptr;
         curses_fd = -1;
+        give_back_descriptor_flags();
         restore_handlers();
         close_descriptors();
         return unusable(why);
@@ -295,6 +318,10 @@ TerminalMachine::TerminalMachine() {
         throw give_up("pipe2");
     steady_sleep_.emplace({STDIN_FILENO, wake_pipe[0]});
     install_handlers();
+    take_descriptor_flags();
+    // The size the terminal itself tells, whatever LINES and COLUMNS of the environment say:
+    // they are often left from another terminal.
+    use_tioctl(TRUE);
     curses_ = newterm(nullptr, curses_out_, stdin);
     const char* term = std::getenv("TERM");
     const std::string term_text = std::string("TERM=") + (term != nullptr ? term : "");
@@ -361,6 +388,7 @@ TerminalMachine::~TerminalMachine() {
     delscreen(curses_);
     std::fclose(curses_out_);
     curses_fd = -1;
+    give_back_descriptor_flags();
     restore_handlers();
     close_descriptors();
     if (const int signal_number = end_signal; signal_number != 0) end_by(signal_number);
@@ -485,6 +513,7 @@ void TerminalMachine::suspend(InputSink& input) {
     if (tcgetpgrp(STDOUT_FILENO) == getpgrp()) {
         const OutputGuard guard;
         endwin();
+        give_back_descriptor_flags();
     }
     // Stopped the way the shell expects after the suspend key; SIGCONT goes on from here.
     struct sigaction stop {};
@@ -505,6 +534,7 @@ void TerminalMachine::take_back() {
         const OutputGuard guard;
         endwin();
     }
+    take_descriptor_flags();
     follow_resize();
     keypad(stdscr, TRUE);
 }
