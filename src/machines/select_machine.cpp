@@ -3,19 +3,15 @@
 #include "machines/select_machine.h"
 
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
-#include <vector>
 
+#include "machines/linux/regular_file.h"
 #include "machines/module_file.h"
 #include "machines/terminal/terminal_machine.h"
 #include "machines/window/window_module.h"
@@ -34,34 +30,6 @@ MachineUnavailable window_unusable(const std::string& why) {
                               ") / runtime error 61: cannot use the window (" + why + ")");
 }
 
-// The first bytes of a file and its size; nothing when it cannot be read.
-struct FileStart {
-    std::vector<std::uint8_t> bytes;
-    std::uint64_t size = 0;
-};
-
-std::optional<FileStart> read_start(const std::filesystem::path& path, std::size_t most) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat status {};
-    FileStart start;
-    bool read_whole = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-    if (read_whole) {
-        start.size = static_cast<std::uint64_t>(status.st_size);
-        start.bytes.resize(std::min<std::uint64_t>(start.size, most));
-        std::size_t done = 0;
-        while (read_whole && done < start.bytes.size()) {
-            const ssize_t got = pread(fd, start.bytes.data() + done, start.bytes.size() - done,
-                                      static_cast<off_t>(done));
-            read_whole = got > 0;
-            if (read_whole) done += static_cast<std::size_t>(got);
-        }
-    }
-    close(fd);
-    if (!read_whole) return std::nullopt;
-    return start;
-}
-
 // The window machine from its module, found beside the program or in its library folder once
 // installed. The module stays loaded: the machine's code lives in it. Throws
 // MachineUnavailable, saying why, when there is no display, no usable module or no answer.
@@ -70,13 +38,13 @@ std::unique_ptr<Machine> open_window() {
         throw window_unusable("no display named in DISPLAY or WAYLAND_DISPLAY");
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    const auto program_start = read_start("/proc/self/exe", program_start_bytes);
+    const auto program_start = linux_system::read_regular_file("/proc/self/exe", program_start_bytes);
     if (error || !program_start) throw window_unusable("/proc/self/exe unreadable");
     std::string why = std::string(window::module_file) + " not found";
     for (const auto& folder :
          {program.parent_path(), program.parent_path() / STUNDENRING_WINDOW_MODULE_DIR}) {
         const std::filesystem::path path = folder / window::module_file;
-        const auto module_start = read_start(path, module_start_bytes);
+        const auto module_start = linux_system::read_regular_file(path, module_start_bytes);
         if (!module_start) continue;
         if (const auto fault =
                 module_fault(module_start->bytes, module_start->size, program_start->bytes)) {

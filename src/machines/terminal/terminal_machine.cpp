@@ -132,6 +132,7 @@ void on_flag_signal(int signal_number) {
             break;
         case SignalRole::resume:
             continued = 1;
+            linux_system::note_continued();
             break;
         case SignalRole::resize:
             resized = 1;
@@ -145,7 +146,7 @@ void on_flag_signal(int signal_number) {
 
 void on_crash(int signal_number, siginfo_t* info, void*) {
     restore_without_curses();
-    if (const pid_t lp = linux_system::running_lp(); lp > 0) kill(lp, SIGKILL);
+    linux_system::end_running_lp();
     sigaction(signal_number, &previous_actions[static_cast<std::size_t>(signal_number)], nullptr);
     // A fault returns and faults again under the previous action (the default, or a
     // sanitizer's report); a signal that was sent is sent again.
