@@ -200,6 +200,32 @@ def case_end_while_printing(tmux, program):
                 own.kill()
 
 
+def case_stop_while_printing(tmux, program):
+    """Ctrl+Z for 7 s while an lp that takes 2 s prints: the stop is not lp's time, so the
+    page is printed, without a box, and nothing lp started is left."""
+    printed = os.path.join(tmux.directory, "printed")
+    environment = fake_lp(tmux.directory, f"cat > {shlex.quote(printed)}.new; sleep 2; "
+                          f"mv {shlex.quote(printed)}.new {shlex.quote(printed)}")
+    e2e.start_from_shell(tmux, program, environment)
+    pid = e2e.program_in_pane(tmux)
+    tmux.literal(" ")
+    wait_for_hint(tmux, HINT_MENU)
+    tmux.literal("4")
+    wait_for("lp to run", lambda: children(pid), 10)
+
+    def stop_for_7_s():
+        tmux.keys("C-z")
+        wait_for("the shell's Stopped", lambda: "Stopped" in tmux.run(
+            "capture-pane", "-p", "-t", "e2e"), 10)
+        time.sleep(7)
+    e2e.stop_then_fg(tmux, stop_for_7_s, None, shows=lambda g: text(g, 62, 23, 16) == HINT_MENU)
+    wait_for("lp to end", lambda: not children(pid), 10)
+    expect(not box_shows(tmux, "Drucker nicht bereit"),
+           f"a box after the stop:\n{e2e.show(grid(tmux))}")
+    expect(os.path.exists(printed), "lp did not get to the end of its page")
+    e2e.end_by_sigterm(tmux)
+
+
 def cpu_ticks(pid):
     """The process's user and system time so far, in clock ticks."""
     with open(f"/proc/{pid}/stat") as f:
@@ -499,6 +525,7 @@ CASES = {
     "stalled_terminal": stalled_terminal_case(nonblocking=False),
     "stalled_nonblocking_terminal": stalled_terminal_case(nonblocking=True),
     "keys_before_box": case_keys_before_box,
+    "stop_while_printing": case_stop_while_printing,
     "flood_overview": case_flood_overview,
     "flood_prompt": case_flood_prompt,
     "paste": case_paste,
