@@ -7,6 +7,7 @@ runs without the right to set the clock.
 
 import datetime
 import os
+import pty
 import re
 import shlex
 import shutil
@@ -18,8 +19,8 @@ import time
 
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from real_program import (DROP_CLOCK_RIGHT, Failure, children, expect, start_xvfb,  # noqa: E402
-                          wait_for)
+from real_program import (DROP_CLOCK_RIGHT, Failure, children, expect,  # noqa: E402
+                          silent_x11_listener, start_xvfb, wait_for)
 
 # For the sanitizer build: a leak of curses itself that the program cannot free.
 LEAK_OPTIONS = "suppressions={}:print_suppressions=0".format(
@@ -594,6 +595,82 @@ def case_damaged_window_module(tmux, program):
     finally:
         server.kill()
         server.wait()
+
+def case_silent_display(tmux, program):
+    """A display that takes the connection and never answers: after a short wait the program
+    runs in the terminal, and says why in one line."""
+    listener, display = silent_x11_listener()
+    try:
+        start = clock_away_from_minute_end()
+        tmux.start_program(program, 80, 25, environment={"DISPLAY": display})
+        expect_overview(tmux, start)
+        os.kill(wait_for("the program's process", tmux.program_pid, 5), signal.SIGTERM)
+        expect(wait_for_status(tmux) == 128 + signal.SIGTERM, "exit status after SIGTERM")
+        said = f"DISPLAY={display}"
+        expect(tmux.file("stderr") ==
+               f"stundenring: die grafische Anzeige {said} antwortet nicht: läuft im Terminal / "
+               f"the graphical display {said} does not answer: running in the terminal\n",
+               f"stderr: {tmux.file('stderr')!r}")
+    finally:
+        listener.close()
+
+
+def case_window_library_missing(tmux, program):
+    """A display that answers, but the window's library is not there: the terminal takes over
+    and names the library; without a terminal, runtime error 61 names it."""
+    server, display = start_xvfb((640, 480))
+    try:
+        folder = os.path.join(tmux.directory, "program")
+        os.mkdir(folder)
+        shutil.copy(program, folder)
+        with open(os.path.join(os.path.dirname(program), "stundenring-window.so"), "rb") as f:
+            module = f.read()
+        # The module needs a version of SDL that no system has.
+        needed = b"libSDL2-2.0.so.0\0"
+        expect(needed in module, "the module does not need libSDL2-2.0.so.0")
+        with open(os.path.join(folder, "stundenring-window.so"), "wb") as f:
+            f.write(module.replace(needed, b"libSDL2-2.0.so.9\0"))
+        copy = os.path.join(folder, os.path.basename(program))
+        missing = "graphical display found, but its library libsdl2-2.0-0 is not installed"
+        start = clock_away_from_minute_end()
+        tmux.start_program(copy, 80, 25, environment={"DISPLAY": display})
+        expect_overview(tmux, start)
+        os.kill(wait_for("the program's process", tmux.program_pid, 5), signal.SIGTERM)
+        expect(wait_for_status(tmux) == 128 + signal.SIGTERM, "exit status after SIGTERM")
+        expect(tmux.file("stderr") ==
+               "stundenring: grafische Anzeige gefunden, aber ihre Bibliothek libsdl2-2.0-0 ist "
+               f"nicht installiert: läuft im Terminal / {missing}: running in the terminal\n",
+               f"stderr: {tmux.file('stderr')!r}")
+        result = subprocess.run(DROP_CLOCK_RIGHT + [copy], stdin=subprocess.DEVNULL,
+                                env=dict(os.environ, DISPLAY=display), capture_output=True,
+                                text=True, timeout=20)
+        expect((result.returncode, result.stderr) ==
+               (61, f"stundenring: Laufzeitfehler 61: Fenster nicht nutzbar ({missing}) / "
+                    f"runtime error 61: cannot use the window ({missing})\n"),
+               f"without a terminal: status {result.returncode}, stderr {result.stderr!r}")
+    finally:
+        server.kill()
+        server.wait()
+
+
+def case_output_no_terminal(tmux, program):
+    """Standard input a terminal, standard output a pipe (| tee log): the message says so."""
+    master, slave = pty.openpty()
+    try:
+        environment = {k: v for k, v in os.environ.items()
+                       if k not in ("DISPLAY", "WAYLAND_DISPLAY", "TMUX")}
+        result = subprocess.run(DROP_CLOCK_RIGHT + [program], stdin=slave, capture_output=True,
+                                text=True, env=environment, timeout=20)
+    finally:
+        os.close(master)
+        os.close(slave)
+    why = "standard output is no terminal"
+    expect((result.returncode, result.stderr) ==
+           (61, f"stundenring: Laufzeitfehler 61: Terminal nicht nutzbar ({why}) / runtime "
+                f"error 61: cannot use the terminal ({why})\n"),
+           f"status {result.returncode}, stderr {result.stderr!r}")
+
+
 # --- Input: sequences, pastes and bad bytes, exactly as terminals send them ------------------
 
 HINT_LIVE, HINT_MENU = "Menue?=LEERTASTE", "Bitte auswählen!"
@@ -750,6 +827,9 @@ CASES = {
     "stop_and_continue": case_stop_and_continue,
     "stop_by_terminal_signals": case_stop_by_terminal_signals,
     "size_from_terminal": case_size_from_terminal,
+    "silent_display": case_silent_display,
+    "window_library_missing": case_window_library_missing,
+    "output_no_terminal": case_output_no_terminal,
     "menu_ignores_sequences": case_menu_ignores_sequences,
     "prompt_pastes": case_prompt_pastes,
     "invalid_utf8": case_invalid_utf8,
