@@ -27,7 +27,8 @@ for folder in ("terminal", "support"):
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", folder))
 import tmux_e2e as e2e  # noqa: E402
 from real_program import DROP_CLOCK_RIGHT, Failure, children, expect, wait_for  # noqa: E402
-from tmux_e2e import HINT_LIVE, HINT_MENU, hint, open_date_prompt, text, wait_for_hint  # noqa: E402
+from tmux_e2e import (DATE_PROMPT, HINT_LIVE, HINT_MENU, hint, open_date_prompt, text,  # noqa: E402
+                      wait_for_hint)
 
 HINT_INPUT = "******=*********"
 LINE_CAPACITY = 255
@@ -512,6 +513,64 @@ def case_control_bytes(tmux, program):
         expect(at < 0, f"{sequence!r} reached the terminal: {written[max(0, at - 40):at + 40]!r}")
 
 
+# --- Character sets -------------------------------------------------------------------------
+
+# What the Linux console's fonts hold: code page 437, the pictures of its control bytes among
+# them.
+CONSOLE_FONT = set(bytes(range(0x20, 0x7F)).decode("ascii") + bytes(range(0x80, 0x100)).decode(
+    "cp437") + "☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼⌂")
+
+
+def case_linux_console(tmux, program):
+    """TERM=linux: the intro, the overview and a box drawn only in characters the console's
+    fonts have (blocks, shades and box lines of code page 437), no braille."""
+    environment = fake_lp(tmux.directory, "echo 'lp: kaputt' >&2; exit 1")
+    environment["TERM"] = "linux"
+    output = start_overview(tmux, program, capture=True, environment=environment)
+    tmux.literal(" ")
+    wait_for_hint(tmux, HINT_MENU)
+    tmux.literal("4")
+    wait_for("the printer's box", lambda: box_shows(tmux, "lp: kaputt"), 20)
+    tmux.keys("Enter")
+    wait_for("the box to close", lambda: not box_shows(tmux, "Drucker nicht bereit"), 10)
+    with open(output, "rb") as f:
+        written = f.read().decode("utf-8")
+    shown = {c for c in written if ord(c) >= 0x20 and c != "\x7f"}
+    outside = sorted(shown - CONSOLE_FONT)
+    expect(not outside, f"characters the console's fonts lack: {''.join(outside)!r}")
+    expect("▒" in shown or "░" in shown or "▓" in shown, "no shade drawn")
+
+
+def case_latin1_locale(tmux, program):
+    """A Latin-1 locale: umlauts written and read as its bytes, box lines and blocks in ASCII
+    stand-ins, no UTF-8 at all."""
+    locales = os.path.join(tmux.directory, "locales")
+    os.mkdir(locales)
+    subprocess.run(["localedef", "-i", "de_DE", "-f", "ISO-8859-1",
+                    os.path.join(locales, "de_DE.ISO-8859-1")], check=True,
+                   capture_output=True, timeout=60)
+    environment = {"LOCPATH": locales, "LC_ALL": "de_DE.ISO-8859-1"}
+    output = start_overview(tmux, program, capture=True, environment=environment)
+
+    def written():
+        with open(output, "rb") as f:
+            return f.read()
+    tmux.literal(" ")
+    wait_for("the menu in Latin-1", lambda: b"ausw\xe4hlen!" in written(), 20)
+    tmux.literal("3")
+    wait_for("the date prompt", lambda: DATE_PROMPT in text(grid(tmux), 1, 14, 80), 20)
+    before = len(written())
+    tmux.hex_bytes(b"\xe4\xdf")  # ä and ß, as a Latin-1 keyboard sends them
+    wait_for("the typed umlauts", lambda: b"\xe4\xdf" in written()[before:], 10)
+    leave_date_prompt(tmux)
+    still_running(tmux)
+    everything = written()
+    for utf8 in (b"\xc3\xa4", b"\xe2\x94", b"\xe2\x95", b"\xe2\x96", b"\xe2\xa0"):
+        at = everything.find(utf8)
+        expect(at < 0, f"UTF-8 {utf8!r} written: {everything[max(0, at - 40):at + 40]!r}")
+    expect(b"#" in everything, "no ASCII stand-in for the intro's drawings")
+
+
 CASES = {
     "sighup": signal_case(signal.SIGHUP, {128 + signal.SIGHUP}, quiet=True),
     "sigint": signal_case(signal.SIGINT, {128 + signal.SIGINT}, quiet=True),
@@ -531,6 +590,8 @@ CASES = {
     "paste": case_paste,
     "resize_storm": case_resize_storm,
     "control_bytes": case_control_bytes,
+    "linux_console": case_linux_console,
+    "latin1_locale": case_latin1_locale,
 }
 
 

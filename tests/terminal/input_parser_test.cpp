@@ -335,6 +335,30 @@ TEST(InputParserTest, AnInvalidUtf8ByteIsDroppedAloneAndDecodingRestarts) {
     });
 }
 
+TEST(InputParserTest, ASingleByteSetReadsItsUpperHalfAndItsC1Controls) {
+    InputParser::UpperHalf latin1{};
+    for (std::size_t i = 0; i < latin1.size(); ++i)
+        latin1[i] = static_cast<char32_t>(0xA0 + i);
+    latin1[0xA4 - 0xA0] = U'€';  // as in Latin-9
+    const Case cases[] = {
+        {"\xe4\xdf\xdc", {chr(0x84), chr(0xE1), chr(0x9A)}},  // ä ß Ü
+        {"\xa4", {}},                                        // € is not in CP437
+        {"\x9b"
+         "11~",
+         {scan(scan::f1)}},
+        {"\x1b[1\xe4;2~", {}},
+        {"\x1b\xe4", {}},  // Alt+ä
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(hex(c.bytes));
+        InputParser parser(latin1);
+        for (const char byte : c.bytes)
+            parser.add(static_cast<std::uint8_t>(byte), start_ns);
+        parser.timeout(start_ns + 1'000 * ms);
+        EXPECT_EQ(take_all(parser), c.expected);
+    }
+}
+
 TEST(InputParserTest, TheEscapeDelayDecidesAtItsBoundary) {
     struct TimedCase {
         std::string first;

@@ -198,6 +198,8 @@ void InputParser::ground(std::uint8_t byte) {
         emit_character(byte);
     } else if (byte < 0xA0) {
         c1_control(byte);  // never the start of a UTF-8 character
+    } else if (upper_half_) {
+        if (const char32_t character = (*upper_half_)[byte - 0xA0]) emit_character(character);
     } else {
         // The lead byte gives the number of continuation bytes and the range of the first:
         // no overlong forms, no surrogates, nothing beyond U+10FFFF.

@@ -2,6 +2,7 @@
 // escape sequence taken whole. Pure: fed bytes and told the time.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -38,6 +39,16 @@ inline constexpr std::int64_t sequence_delay_ns = 500'000'000;
 // An invalid UTF-8 byte is dropped alone and decoding starts again at the next byte.
 class InputParser {
 public:
+    // The characters of the bytes 0xA0 to 0xFF of a single-byte character set (Latin-1,
+    // Latin-9), 0 where it has none.
+    using UpperHalf = std::array<char32_t, 96>;
+
+    // Reading UTF-8.
+    InputParser() = default;
+    // Reading a single-byte character set: the bytes 0x80 to 0x9F are C1 controls, those
+    // above are characters of the set.
+    explicit InputParser(const UpperHalf& upper_half) : upper_half_(upper_half) {}
+
     // A byte that arrived at now_ns. A sequence still open from a byte the delay or longer
     // before is settled first.
     void add(std::uint8_t byte, std::int64_t now_ns);
@@ -110,6 +121,7 @@ private:
     // Until then, an introducer in the ground state is the rest of a sequence whose Esc was
     // settled as Esc alone.
     std::int64_t late_rest_until_ns_ = 0;
+    std::optional<UpperHalf> upper_half_;  // none: UTF-8
 };
 
 }  // namespace stundenring::terminal

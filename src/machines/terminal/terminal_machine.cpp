@@ -15,10 +15,12 @@
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <limits>
 #include <stdexcept>
 
@@ -269,6 +271,39 @@ std::runtime_error unusable(const std::string& why) {
                               ") / runtime error 61: cannot use the terminal (" + why + ")");
 }
 
+// The locale's character set when it names a single-byte one (Latin-1, Latin-9); else UTF-8,
+// also where it names none (C, POSIX, unset: usual on servers, whose terminals are UTF-8).
+// Without one of them, curses blanks every cell beyond ASCII. Only the character type: numbers
+// and texts keep the C rules everywhere else.
+bool take_character_set() {
+    std::setlocale(LC_CTYPE, "");
+    const std::string_view codeset = nl_langinfo(CODESET);
+    const bool single_byte = codeset != "UTF-8" && codeset != "ANSI_X3.4-1968" && MB_CUR_MAX == 1;
+    if (!single_byte && codeset != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
+    return single_byte;
+}
+
+// The characters of the single-byte set's upper half, as the locale reads them.
+InputParser::UpperHalf upper_half() {
+    InputParser::UpperHalf characters{};
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        const char byte = static_cast<char>(0xA0 + i);
+        std::mbstate_t state{};
+        wchar_t character = 0;
+        if (std::mbrtowc(&character, &byte, 1, &state) == 1)
+            characters[i] = static_cast<char32_t>(character);
+    }
+    return characters;
+}
+
+Repertoire repertoire_of(bool single_byte) {
+    if (single_byte) return Repertoire::single_byte;
+    const char* term = std::getenv("TERM");
+    return term != nullptr && std::string_view(term).starts_with("linux")
+               ? Repertoire::console_font
+               : Repertoire::unicode;
+}
+
 bool has_string(const char* capability) {
     const char* value = tigetstr(capability);
     return value != nullptr && value != reinterpret_cast<const char*>(-1) && *value != '\0';
@@ -284,10 +319,10 @@ bool terminal_fits() {
 
 TerminalMachine::TerminalMachine() {
     assert(!machine_exists && "one terminal machine at a time: they would share the handlers");
-    // Only the character type: numbers and texts keep the C rules everywhere else. Without
-    // UTF-8, curses blanks every cell beyond ASCII.
-    std::setlocale(LC_CTYPE, "");
-    if (std::string_view(nl_langinfo(CODESET)) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
+    const bool single_byte = take_character_set();
+    repertoire_ = repertoire_of(single_byte);
+    image_ = ScreenImage(repertoire_);
+    if (single_byte) parser_ = InputParser(upper_half());
 
     if (tcgetattr(STDOUT_FILENO, &saved_modes) != 0) throw unusable("tcgetattr");
     const auto give_up = [this](const std::string& why) {
@@ -457,7 +492,14 @@ void TerminalMachine::show_cells(int first_row, int end_row, int first_column, i
 }
 
 void TerminalMachine::write_cell(int row, int column, const TerminalCell& cell) {
-    const wchar_t text[2] = {static_cast<wchar_t>(cell.character), L'\0'};
+    wchar_t character = static_cast<wchar_t>(cell.character);
+    if (repertoire_ == Repertoire::single_byte) {
+        char bytes[MB_LEN_MAX];
+        std::mbstate_t state{};
+        if (std::wcrtomb(bytes, character, &state) == static_cast<std::size_t>(-1))
+            character = static_cast<wchar_t>(ascii_stand_in(cell.character));
+    }
+    const wchar_t text[2] = {character, L'\0'};
     cchar_t shape{};
     if (cell.terminal_colours) {
         setcchar(&shape, text, A_NORMAL, 0, nullptr);
