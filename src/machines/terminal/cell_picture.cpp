@@ -58,6 +58,24 @@ constexpr std::array<Block, 27> blocks = {{
 // clang-format on
 static_assert(blocks.size() == 27);
 constexpr std::size_t full_block = 7, left_seven_eighths = 8;
+// The lines of a box's frame along the cell's edges, two pixels wide, as code page 437's box
+// lines.
+constexpr int frame_width = 2;
+constexpr unsigned top_edge = 1, bottom_edge = 2, left_edge = 4, right_edge = 8;
+struct FrameLine {
+    unsigned edges;
+    char32_t character;
+};
+constexpr std::array<FrameLine, 8> frame_lines = {{
+    {top_edge, U'─'},
+    {bottom_edge, U'─'},
+    {left_edge, U'│'},
+    {right_edge, U'│'},
+    {top_edge | left_edge, U'┌'},
+    {top_edge | right_edge, U'┐'},
+    {bottom_edge | left_edge, U'└'},
+    {bottom_edge | right_edge, U'┘'},
+}};
 // ▀ ▄ █ ▌ ▐: the blocks code page 437 has.
 constexpr std::array<std::size_t, 5> console_blocks = {15, 3, 7, 11, 14};
 static_assert(blocks[console_blocks[0]].character == U'▀' &&
@@ -123,6 +141,19 @@ Approximation console_drawing(const InkMask& ink, int height) {
             if ((inverted ? pixels - error : error) <= tolerance)
                 return {blocks[i].character, inverted};
         }
+    }
+    // A box's frame, drawn in lines along the cell's edges: the box line of that shape.
+    for (const FrameLine& line : frame_lines) {
+        int error = 0;
+        for (int y = 0; y < height; ++y) {
+            const bool top = y < frame_width && (line.edges & top_edge);
+            const bool bottom = y >= height - frame_width && (line.edges & bottom_edge);
+            const unsigned expected = (top || bottom ? 0xFFu : 0u) |
+                                      (line.edges & left_edge ? 0xC0u : 0u) |
+                                      (line.edges & right_edge ? 0x03u : 0u);
+            error += std::popcount(static_cast<unsigned>(ink[y]) ^ expected);
+        }
+        if (error <= tolerance) return {line.character};
     }
     // A thin line or a curve: a shade as dense as the ink, so it stays visible.
     if (inked * 8 <= pixels * 3) return {U'░'};
