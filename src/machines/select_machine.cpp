@@ -68,12 +68,11 @@ std::string missing_library(std::string_view loader_message) {
     const std::size_t end = loader_message.find(not_found);
     if (end == std::string_view::npos) return {};
     const std::size_t start = loader_message.rfind(' ', end);
-    const std::string_view name = loader_message.substr(
-        start == std::string_view::npos ? 0 : start + 1,
-        end - (start == std::string_view::npos ? 0 : start + 1));
-    return std::string(name.substr(name.rfind('/') == std::string_view::npos
-                                       ? 0
-                                       : name.rfind('/') + 1));
+    const std::string_view name =
+        loader_message.substr(start == std::string_view::npos ? 0 : start + 1,
+                              end - (start == std::string_view::npos ? 0 : start + 1));
+    return std::string(
+        name.substr(name.rfind('/') == std::string_view::npos ? 0 : name.rfind('/') + 1));
 }
 
 // The Debian package that holds a library, for the libraries the window module needs.
@@ -104,10 +103,9 @@ std::string window_drivers(bool automatic) {
     if (!answering.silent.empty()) {
         const std::string seconds =
             std::to_string(linux_system::display_answer_limit_ns / 1'000'000'000);
-        throw WindowUnavailable{
-            answering.silent + " does not answer within " + seconds + " s",
-            "die grafische Anzeige " + answering.silent + " antwortet nicht",
-            "the graphical display " + answering.silent + " does not answer"};
+        throw WindowUnavailable{answering.silent + " does not answer within " + seconds + " s",
+                                "die grafische Anzeige " + answering.silent + " antwortet nicht",
+                                "the graphical display " + answering.silent + " does not answer"};
     }
     if (answering.video_drivers.empty()) throw unsaid("no display named answers");
     return answering.video_drivers;
@@ -141,12 +139,11 @@ std::unique_ptr<Machine> open_window(bool automatic) {
             if (const std::string library = missing_library(failure.why); !library.empty()) {
                 const std::string package = package_of(library);
                 const std::string named = package.empty() ? library : package;
-                failure = {"graphical display found, but its library " + named +
-                               " is not installed",
-                           "grafische Anzeige gefunden, aber ihre Bibliothek " + named +
-                               " ist nicht installiert",
-                           "graphical display found, but its library " + named +
-                               " is not installed"};
+                failure = {
+                    "graphical display found, but its library " + named + " is not installed",
+                    "grafische Anzeige gefunden, aber ihre Bibliothek " + named +
+                        " ist nicht installiert",
+                    "graphical display found, but its library " + named + " is not installed"};
             }
             continue;
         }

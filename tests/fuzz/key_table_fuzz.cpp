@@ -106,9 +106,9 @@ void check_parser(Bytes bytes) {
         for (; parser.has_input(); ++made) {
             const terminal::ParsedInput input = parser.take();
             check_parsed(input, fed);
-            require_after(!inside || input.kind != terminal::ParsedInput::key ||
-                              input.character < 0x20,
-                          "no printable character comes from inside a sequence", fed);
+            require_after(
+                !inside || input.kind != terminal::ParsedInput::key || input.character < 0x20,
+                "no printable character comes from inside a sequence", fed);
         }
         require_after(made <= 1, "a byte makes one input at most", fed);
         if (const auto deadline = parser.deadline_ns())

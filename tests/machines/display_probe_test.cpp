@@ -107,7 +107,8 @@ TEST(AnsweringDisplaysTest, OnlyADisplayThatAnswersCounts) {
     const Listener silent_x11;
     ASSERT_TRUE(silent_x11.listening());
     const auto begun = std::chrono::steady_clock::now();
-    const AnsweringDisplays silent = answering_displays({silent_x11.name().c_str()}, short_limit_ns);
+    const AnsweringDisplays silent =
+        answering_displays({silent_x11.name().c_str()}, short_limit_ns);
     EXPECT_EQ(silent.video_drivers, "");
     EXPECT_EQ(silent.silent, "DISPLAY=" + silent_x11.name());
     EXPECT_GE(std::chrono::steady_clock::now() - begun, std::chrono::nanoseconds(short_limit_ns));

@@ -154,14 +154,10 @@ TEST(CellPictureTest, TheConsoleGetsOnlyCodePage437sBlocksAndShades) {
         Approximation console, unicode;
     };
     const Case cases[] = {
-        {rows(0xFF, 0x00), {U'▀'}, {U'▀'}},
-        {rows(0x00, 0xFF), {U'▄'}, {U'▄'}},
-        {rows(0xFF, 0xFF), {U'█'}, {U'█'}},
-        {rows(0xF0, 0xF0), {U'▌'}, {U'▌'}},
-        {rows(0x0F, 0x0F), {U'▐'}, {U'▐'}},
-        {rows(0x00, 0x00), {U' '}, {U'\u2800'}},
-        {rows(0xF0, 0x00), {U'░'}, {U'▘'}},
-        {rows(0xFF, 0xF0), {U'▓'}, {U'▛'}},
+        {rows(0xFF, 0x00), {U'▀'}, {U'▀'}}, {rows(0x00, 0xFF), {U'▄'}, {U'▄'}},
+        {rows(0xFF, 0xFF), {U'█'}, {U'█'}}, {rows(0xF0, 0xF0), {U'▌'}, {U'▌'}},
+        {rows(0x0F, 0x0F), {U'▐'}, {U'▐'}}, {rows(0x00, 0x00), {U' '}, {U'\u2800'}},
+        {rows(0xF0, 0x00), {U'░'}, {U'▘'}}, {rows(0xFF, 0xF0), {U'▓'}, {U'▛'}},
         {ring, {U'░'}, {U'\u28DB'}},
     };
     for (const Case& c : cases) {

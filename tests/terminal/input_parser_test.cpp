@@ -342,7 +342,7 @@ TEST(InputParserTest, ASingleByteSetReadsItsUpperHalfAndItsC1Controls) {
     latin1[0xA4 - 0xA0] = U'€';  // as in Latin-9
     const Case cases[] = {
         {"\xe4\xdf\xdc", {chr(0x84), chr(0xE1), chr(0x9A)}},  // ä ß Ü
-        {"\xa4", {}},                                        // € is not in CP437
+        {"\xa4", {}},                                         // € is not in CP437
         {"\x9b"
          "11~",
          {scan(scan::f1)}},
@@ -383,7 +383,9 @@ TEST(InputParserTest, TheEscapeDelayDecidesAtItsBoundary) {
         {"\x1b[M ", sequence_ms * ms, "!!", {chr('!'), chr('!')}},
         {"\x9b"
          "1",
-         sequence_ms * ms, "1~", {chr('1'), chr('~')}},
+         sequence_ms * ms,
+         "1~",
+         {chr('1'), chr('~')}},
         // Esc alone, then the rest of its sequence late: the rest is dropped, not typed.
         {"\x1b", 30 * ms, "[11~", {chr(27)}},
         {"\x1b", 30 * ms, "OP", {chr(27)}},

@@ -140,8 +140,8 @@ Reply ask_x11(std::string name, std::int64_t deadline_ns) {
     if (display.empty() || display.find_first_not_of("0123456789") != std::string::npos ||
         display.size() > 5)
         return Reply::unreachable;
-    if (!host.empty() && host.front() == '/') return ask_unix(name.substr(0, colon), false,
-                                                              message, deadline_ns);
+    if (!host.empty() && host.front() == '/')
+        return ask_unix(name.substr(0, colon), false, message, deadline_ns);
     const bool local = (host.empty() || host == "unix") && protocol != "tcp";
     if (local) {
         const std::string path = "/tmp/.X11-unix/X" + display;
@@ -163,10 +163,10 @@ Reply ask_wayland(const DisplayNames& names, std::int64_t deadline_ns) {
     const std::string path = names.wayland[0] == '/'
                                  ? std::string(names.wayland)
                                  : std::string(names.runtime_dir) + "/" + names.wayland;
-    return ask_unix(path, false,
-                    std::string_view(reinterpret_cast<const char*>(wayland_hello.data()),
-                                     sizeof wayland_hello),
-                    deadline_ns);
+    return ask_unix(
+        path, false,
+        std::string_view(reinterpret_cast<const char*>(wayland_hello.data()), sizeof wayland_hello),
+        deadline_ns);
 }
 
 }  // namespace

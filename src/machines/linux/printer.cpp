@@ -133,8 +133,8 @@ LpRun run_lp(std::string_view page, const PrinterWait& wait) {
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes,
-                             POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setflags(
+        &attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
     char program[] = "lp";
     char title_option[] = "-t";
@@ -174,8 +174,8 @@ LpRun run_lp(std::string_view page, const PrinterWait& wait) {
                                    {page_write.get(), POLLOUT, 0},
                                    {lp_end.get(), POLLIN, 0}}};
         const std::int64_t left_ns = time_limit_ns - running_ns;
-        const std::int64_t wake_ns = now_ns + (lp_end.get() < 0 ? std::min(left_ns, end_look_ns)
-                                                                : left_ns);
+        const std::int64_t wake_ns =
+            now_ns + (lp_end.get() < 0 ? std::min(left_ns, end_look_ns) : left_ns);
         if (!wait(fds, wake_ns)) {
             run.outcome = LpRun::ended;
             break;
@@ -197,8 +197,7 @@ LpRun run_lp(std::string_view page, const PrinterWait& wait) {
          ++piece) {
     }
     end_group(pid);
-    if (waitpid(pid, &run.status, 0) < 0 && run.outcome == LpRun::exited)
-        run.outcome = LpRun::lost;
+    if (waitpid(pid, &run.status, 0) < 0 && run.outcome == LpRun::exited) run.outcome = LpRun::lost;
     lp_running = 0;
     return run;
 }

@@ -210,8 +210,8 @@ char ascii_stand_in(char32_t character) {
     return '?';
 }
 
-TerminalCell picture_cell(const Framebuffer& screen, const CellReader& reader, int column,
-                          int row, Repertoire repertoire) {
+TerminalCell picture_cell(const Framebuffer& screen, const CellReader& reader, int column, int row,
+                          Repertoire repertoire) {
     const Cell cell = reader.read(screen, column, row);
     if (cell.is_glyph) {
         return {cp437_to_unicode(cell.byte), cell.foreground, cell.background};

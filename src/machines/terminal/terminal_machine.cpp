@@ -299,9 +299,8 @@ InputParser::UpperHalf upper_half() {
 Repertoire repertoire_of(bool single_byte) {
     if (single_byte) return Repertoire::single_byte;
     const char* term = std::getenv("TERM");
-    return term != nullptr && std::string_view(term).starts_with("linux")
-               ? Repertoire::console_font
-               : Repertoire::unicode;
+    return term != nullptr && std::string_view(term).starts_with("linux") ? Repertoire::console_font
+                                                                          : Repertoire::unicode;
 }
 
 bool has_string(const char* capability) {

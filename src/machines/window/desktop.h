@@ -2,7 +2,6 @@
 #pragma once
 
 #include <span>
-#include <string>
 
 struct SDL_Rect;
 struct SDL_Surface;
