@@ -486,15 +486,21 @@ NEVER_SENT = [b"\x1b]", b"\x1b[5i", b"\x1bP", b"\x1bc", b"\xc2\x9b", b"\xc2\x90"
               b"\x05", b"\x0e", b"\x0f"]
 
 
-def case_control_bytes(tmux, program):
-    environment = fake_lp(tmux.directory, f"printf '{LP_COMPLAINT}' >&2; exit 1")
-    output = start_overview(tmux, program, capture=True, environment=environment)
+def print_to_failing_lp(tmux):
+    """From the overview, menu item 4 with an lp that says "lp: kaputt": its box opens, and
+    Return closes it again."""
     tmux.literal(" ")
     wait_for_hint(tmux, HINT_MENU)
     tmux.literal("4")
     wait_for("the printer's box", lambda: box_shows(tmux, "lp: kaputt"), 20)
     tmux.keys("Enter")
     wait_for("the box to close", lambda: not box_shows(tmux, "lp: kaputt"), 10)
+
+
+def case_control_bytes(tmux, program):
+    environment = fake_lp(tmux.directory, f"printf '{LP_COMPLAINT}' >&2; exit 1")
+    output = start_overview(tmux, program, capture=True, environment=environment)
+    print_to_failing_lp(tmux)
     tmux.literal("3")
     wait_for("the date prompt", lambda: "NEUES DATUM >>>" in text(grid(tmux), 1, 14, 80), 20)
     for sequence in TYPED:
@@ -527,12 +533,7 @@ def case_linux_console(tmux, program):
     environment = fake_lp(tmux.directory, "echo 'lp: kaputt' >&2; exit 1")
     environment["TERM"] = "linux"
     output = start_overview(tmux, program, capture=True, environment=environment)
-    tmux.literal(" ")
-    wait_for_hint(tmux, HINT_MENU)
-    tmux.literal("4")
-    wait_for("the printer's box", lambda: box_shows(tmux, "lp: kaputt"), 20)
-    tmux.keys("Enter")
-    wait_for("the box to close", lambda: not box_shows(tmux, "Drucker nicht bereit"), 10)
+    print_to_failing_lp(tmux)
     with open(output, "rb") as f:
         written = f.read().decode("utf-8")
     shown = {c for c in written if ord(c) >= 0x20 and c != "\x7f"}

@@ -573,21 +573,27 @@ def case_terminal_forced(tmux, program):
         server.wait()
 
 
+def copy_with_module(tmux, program, change):
+    """A copy of the program in a folder of its own, beside its window module as `change`
+    makes it of the real one's bytes; the copy's path."""
+    folder = os.path.join(tmux.directory, "program")
+    os.mkdir(folder)
+    shutil.copy(program, folder)
+    with open(os.path.join(os.path.dirname(program), "stundenring-window.so"), "rb") as f:
+        module = f.read()
+    with open(os.path.join(folder, "stundenring-window.so"), "wb") as f:
+        f.write(change(module))
+    return os.path.join(folder, os.path.basename(program))
+
+
 def case_damaged_window_module(tmux, program):
     """With a live X display named, a truncated window module beside the program is refused
     before it is loaded, and the program runs in the terminal as without a module."""
     server, display = start_xvfb((640, 480))
     try:
-        folder = os.path.join(tmux.directory, "program")
-        os.mkdir(folder)
-        shutil.copy(program, folder)
-        with open(os.path.join(os.path.dirname(program), "stundenring-window.so"), "rb") as f:
-            module = f.read()
-        with open(os.path.join(folder, "stundenring-window.so"), "wb") as f:
-            f.write(module[:len(module) // 2])
+        copy = copy_with_module(tmux, program, lambda module: module[:len(module) // 2])
         start = clock_away_from_minute_end()
-        tmux.start_program(os.path.join(folder, os.path.basename(program)), 80, 25,
-                           environment={"DISPLAY": display})
+        tmux.start_program(copy, 80, 25, environment={"DISPLAY": display})
         expect_overview(tmux, start)
         os.kill(wait_for("the program's process", tmux.program_pid, 5), signal.SIGTERM)
         expect(wait_for_status(tmux) == 128 + signal.SIGTERM, "exit status after SIGTERM")
@@ -620,17 +626,13 @@ def case_window_library_missing(tmux, program):
     and names the library; without a terminal, runtime error 61 names it."""
     server, display = start_xvfb((640, 480))
     try:
-        folder = os.path.join(tmux.directory, "program")
-        os.mkdir(folder)
-        shutil.copy(program, folder)
-        with open(os.path.join(os.path.dirname(program), "stundenring-window.so"), "rb") as f:
-            module = f.read()
         # The module needs a version of SDL that no system has.
         needed = b"libSDL2-2.0.so.0\0"
-        expect(needed in module, "the module does not need libSDL2-2.0.so.0")
-        with open(os.path.join(folder, "stundenring-window.so"), "wb") as f:
-            f.write(module.replace(needed, b"libSDL2-2.0.so.9\0"))
-        copy = os.path.join(folder, os.path.basename(program))
+
+        def unheard_of_sdl(module):
+            expect(needed in module, "the module does not need libSDL2-2.0.so.0")
+            return module.replace(needed, b"libSDL2-2.0.so.9\0")
+        copy = copy_with_module(tmux, program, unheard_of_sdl)
         missing = "graphical display found, but its library libsdl2-2.0-0 is not installed"
         start = clock_away_from_minute_end()
         tmux.start_program(copy, 80, 25, environment={"DISPLAY": display})
