@@ -189,7 +189,8 @@ void InputParser::abandon(std::uint8_t byte) {
 void InputParser::ground(std::uint8_t byte) {
     const bool late_rest = last_byte_ns_ < late_rest_until_ns_;
     late_rest_until_ns_ = 0;
-    if (late_rest && (byte == '[' || byte == 'O')) {
+    // Only CSI's [: an O after Esc is as likely the start of a typed word.
+    if (late_rest && byte == '[') {
         begin(byte, false);
         malformed_ = true;  // its Esc has been taken as Esc already
     } else if (byte == escape_byte) {

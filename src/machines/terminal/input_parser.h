@@ -35,7 +35,7 @@ inline constexpr std::int64_t sequence_delay_ns = 500'000'000;
 // dropped with it; CAN and SUB cancel it; a control inside acts as itself, and Esc begins anew.
 // Esc followed within the delay by a key is that key with Alt: character 0 and the PC's scan
 // code for it, or nothing where the PC has none. A lone Esc settled as Esc, and then followed
-// within the sequence delay by the introducer of the rest of its sequence, drops that rest.
+// within the sequence delay by the [ of a control sequence, drops the rest of that sequence.
 // An invalid UTF-8 byte is dropped alone and decoding starts again at the next byte.
 class InputParser {
 public:
