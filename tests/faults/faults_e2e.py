@@ -27,7 +27,8 @@ for folder in ("terminal", "support"):
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", folder))
 import tmux_e2e as e2e  # noqa: E402
 from real_program import DROP_CLOCK_RIGHT, Failure, children, expect, wait_for  # noqa: E402
-from tmux_e2e import HINT_LIVE, HINT_MENU, hint, open_date_prompt, text, wait_for_hint  # noqa: E402
+from tmux_e2e import (DATE_PROMPT, HINT_LIVE, HINT_MENU, hint, open_date_prompt, text,  # noqa: E402
+                      wait_for_hint)
 
 HINT_INPUT = "******=*********"
 LINE_CAPACITY = 255
@@ -200,11 +201,55 @@ def case_end_while_printing(tmux, program):
                 own.kill()
 
 
-def case_stalled_terminal(tmux, program):
+def case_stop_while_printing(tmux, program):
+    """Ctrl+Z for 7 s while an lp that takes 2 s prints: the stop is not lp's time, so the
+    page is printed, without a box, and nothing lp started is left."""
+    printed = os.path.join(tmux.directory, "printed")
+    environment = fake_lp(tmux.directory, f"cat > {shlex.quote(printed)}.new; sleep 2; "
+                          f"mv {shlex.quote(printed)}.new {shlex.quote(printed)}")
+    e2e.start_from_shell(tmux, program, environment)
+    pid = e2e.program_in_pane(tmux)
+    tmux.literal(" ")
+    wait_for_hint(tmux, HINT_MENU)
+    tmux.literal("4")
+    wait_for("lp to run", lambda: children(pid), 10)
+
+    def stop_for_7_s():
+        tmux.keys("C-z")
+        wait_for("the shell's Stopped", lambda: "Stopped" in tmux.run(
+            "capture-pane", "-p", "-t", "e2e"), 10)
+        time.sleep(7)
+    e2e.stop_then_fg(tmux, stop_for_7_s, None, shows=lambda g: text(g, 62, 23, 16) == HINT_MENU)
+    wait_for("lp to end", lambda: not children(pid), 10)
+    expect(not box_shows(tmux, "Drucker nicht bereit"),
+           f"a box after the stop:\n{e2e.show(grid(tmux))}")
+    expect(os.path.exists(printed), "lp did not get to the end of its page")
+    e2e.end_by_sigterm(tmux)
+
+
+def cpu_ticks(pid):
+    """The process's user and system time so far, in clock ticks."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+
+
+def stalled_terminal_case(nonblocking):
     """A terminal that has stopped reading (a stalled SSH session): a pty nobody reads, filled
-    by full redraws after resizes; SIGTERM still ends the program, with the tty modes back."""
+    by full redraws after resizes; SIGTERM still ends the program, with the tty modes back.
+    With `nonblocking`, the shell left the terminal without blocking: the program waits all the
+    same instead of spinning, and gives the flag back at the end."""
+    def case(tmux, program):
+        stalled_terminal(tmux, program, nonblocking)
+    return case
+
+
+def stalled_terminal(tmux, program, nonblocking):
     master, slave = pty.openpty()
     before = termios.tcgetattr(slave)
+    if nonblocking:
+        fcntl.fcntl(slave, fcntl.F_SETFL, fcntl.fcntl(slave, fcntl.F_GETFL) | os.O_NONBLOCK)
+    flags_before = fcntl.fcntl(slave, fcntl.F_GETFL)
     environment = {k: v for k, v in os.environ.items()
                    if k not in ("DISPLAY", "WAYLAND_DISPLAY", "TMUX")}
     environment.update(TERM="xterm-256color", LC_ALL="C", LSAN_OPTIONS=e2e.LEAK_OPTIONS)
@@ -233,6 +278,12 @@ def case_stalled_terminal(tmux, program):
         time.sleep(0.5)
         with open(f"/proc/{process.pid}/wchan") as f:
             print(f"the program waits in {f.read().strip() or 'nothing'} before SIGTERM")
+        ticks_before, measured_from = cpu_ticks(process.pid), time.monotonic()
+        time.sleep(5)
+        share = ((cpu_ticks(process.pid) - ticks_before) / os.sysconf("SC_CLK_TCK")
+                 / (time.monotonic() - measured_from))
+        print(f"{100 * share:.2f} % of a core on the stalled terminal")
+        expect(share < 0.01, f"{100 * share:.0f} % of a core on a terminal that stopped reading")
         started = time.monotonic()
         process.send_signal(signal.SIGTERM)
         try:
@@ -242,6 +293,8 @@ def case_stalled_terminal(tmux, program):
         print(f"the program ended {1000 * (time.monotonic() - started):.0f} ms after SIGTERM")
         expect(status == -signal.SIGTERM, f"status {status}")
         expect(termios.tcgetattr(slave) == before, "tty modes differ from before the start")
+        expect(fcntl.fcntl(slave, fcntl.F_GETFL) == flags_before,
+               "the terminal's file flags differ from before the start")
     finally:
         if process.poll() is None:
             process.kill()
@@ -433,15 +486,21 @@ NEVER_SENT = [b"\x1b]", b"\x1b[5i", b"\x1bP", b"\x1bc", b"\xc2\x9b", b"\xc2\x90"
               b"\x05", b"\x0e", b"\x0f"]
 
 
-def case_control_bytes(tmux, program):
-    environment = fake_lp(tmux.directory, f"printf '{LP_COMPLAINT}' >&2; exit 1")
-    output = start_overview(tmux, program, capture=True, environment=environment)
+def print_to_failing_lp(tmux):
+    """From the overview, menu item 4 with an lp that says "lp: kaputt": its box opens, and
+    Return closes it again."""
     tmux.literal(" ")
     wait_for_hint(tmux, HINT_MENU)
     tmux.literal("4")
     wait_for("the printer's box", lambda: box_shows(tmux, "lp: kaputt"), 20)
     tmux.keys("Enter")
     wait_for("the box to close", lambda: not box_shows(tmux, "lp: kaputt"), 10)
+
+
+def case_control_bytes(tmux, program):
+    environment = fake_lp(tmux.directory, f"printf '{LP_COMPLAINT}' >&2; exit 1")
+    output = start_overview(tmux, program, capture=True, environment=environment)
+    print_to_failing_lp(tmux)
     tmux.literal("3")
     wait_for("the date prompt", lambda: "NEUES DATUM >>>" in text(grid(tmux), 1, 14, 80), 20)
     for sequence in TYPED:
@@ -460,6 +519,59 @@ def case_control_bytes(tmux, program):
         expect(at < 0, f"{sequence!r} reached the terminal: {written[max(0, at - 40):at + 40]!r}")
 
 
+# --- Character sets -------------------------------------------------------------------------
+
+# What the Linux console's fonts hold: code page 437, the pictures of its control bytes among
+# them.
+CONSOLE_FONT = set(bytes(range(0x20, 0x7F)).decode("ascii") + bytes(range(0x80, 0x100)).decode(
+    "cp437") + "☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼⌂")
+
+
+def case_linux_console(tmux, program):
+    """TERM=linux: the intro, the overview and a box drawn only in characters the console's
+    fonts have (blocks, shades and box lines of code page 437), no braille."""
+    environment = fake_lp(tmux.directory, "echo 'lp: kaputt' >&2; exit 1")
+    environment["TERM"] = "linux"
+    output = start_overview(tmux, program, capture=True, environment=environment)
+    print_to_failing_lp(tmux)
+    with open(output, "rb") as f:
+        written = f.read().decode("utf-8")
+    shown = {c for c in written if ord(c) >= 0x20 and c != "\x7f"}
+    outside = sorted(shown - CONSOLE_FONT)
+    expect(not outside, f"characters the console's fonts lack: {''.join(outside)!r}")
+    expect("▒" in shown or "░" in shown or "▓" in shown, "no shade drawn")
+
+
+def case_latin1_locale(tmux, program):
+    """A Latin-1 locale: umlauts written and read as its bytes, box lines and blocks in ASCII
+    stand-ins, no UTF-8 at all."""
+    locales = os.path.join(tmux.directory, "locales")
+    os.mkdir(locales)
+    subprocess.run(["localedef", "-i", "de_DE", "-f", "ISO-8859-1",
+                    os.path.join(locales, "de_DE.ISO-8859-1")], check=True,
+                   capture_output=True, timeout=60)
+    environment = {"LOCPATH": locales, "LC_ALL": "de_DE.ISO-8859-1"}
+    output = start_overview(tmux, program, capture=True, environment=environment)
+
+    def written():
+        with open(output, "rb") as f:
+            return f.read()
+    tmux.literal(" ")
+    wait_for("the menu in Latin-1", lambda: b"ausw\xe4hlen!" in written(), 20)
+    tmux.literal("3")
+    wait_for("the date prompt", lambda: DATE_PROMPT in text(grid(tmux), 1, 14, 80), 20)
+    before = len(written())
+    tmux.hex_bytes(b"\xe4\xdf")  # ä and ß, as a Latin-1 keyboard sends them
+    wait_for("the typed umlauts", lambda: b"\xe4\xdf" in written()[before:], 10)
+    leave_date_prompt(tmux)
+    still_running(tmux)
+    everything = written()
+    for utf8 in (b"\xc3\xa4", b"\xe2\x94", b"\xe2\x95", b"\xe2\x96", b"\xe2\xa0"):
+        at = everything.find(utf8)
+        expect(at < 0, f"UTF-8 {utf8!r} written: {everything[max(0, at - 40):at + 40]!r}")
+    expect(b"#" in everything, "no ASCII stand-in for the intro's drawings")
+
+
 CASES = {
     "sighup": signal_case(signal.SIGHUP, {128 + signal.SIGHUP}, quiet=True),
     "sigint": signal_case(signal.SIGINT, {128 + signal.SIGINT}, quiet=True),
@@ -470,13 +582,17 @@ CASES = {
     "hanging_printer": case_hanging_printer,
     "end_while_printing": case_end_while_printing,
     "suspend_everywhere": case_suspend_everywhere,
-    "stalled_terminal": case_stalled_terminal,
+    "stalled_terminal": stalled_terminal_case(nonblocking=False),
+    "stalled_nonblocking_terminal": stalled_terminal_case(nonblocking=True),
     "keys_before_box": case_keys_before_box,
+    "stop_while_printing": case_stop_while_printing,
     "flood_overview": case_flood_overview,
     "flood_prompt": case_flood_prompt,
     "paste": case_paste,
     "resize_storm": case_resize_storm,
     "control_bytes": case_control_bytes,
+    "linux_console": case_linux_console,
+    "latin1_locale": case_latin1_locale,
 }
 
 

@@ -100,20 +100,27 @@ void check_parser(Bytes bytes) {
         parser.timeout(now_ns);
         while (parser.has_input())
             check_parsed(parser.take(), fed);
+        const bool inside = parser.in_sequence();
         parser.add(byte, now_ns);
         int made = 0;
-        for (; parser.has_input(); ++made)
-            check_parsed(parser.take(), fed);
+        for (; parser.has_input(); ++made) {
+            const terminal::ParsedInput input = parser.take();
+            check_parsed(input, fed);
+            require_after(
+                !inside || input.kind != terminal::ParsedInput::key || input.character < 0x20,
+                "no printable character comes from inside a sequence", fed);
+        }
         require_after(made <= 1, "a byte makes one input at most", fed);
         if (const auto deadline = parser.deadline_ns())
-            require_after(*deadline == now_ns + terminal::escape_delay_ns,
-                          "an open sequence waits the escape delay from its last byte", fed);
+            require_after(*deadline == now_ns + terminal::escape_delay_ns ||
+                              *deadline == now_ns + terminal::sequence_delay_ns,
+                          "an open sequence waits one of the delays from its last byte", fed);
     }
-    parser.timeout(now_ns + terminal::escape_delay_ns);
+    parser.timeout(now_ns + terminal::sequence_delay_ns);
     require_after(!parser.deadline_ns().has_value(), "nothing stays open past the delay", fed);
     while (parser.has_input())
         check_parsed(parser.take(), fed);
-    parser.add('A', now_ns + 2 * terminal::escape_delay_ns);
+    parser.add('A', now_ns + 2 * terminal::sequence_delay_ns);
     require_after(parser.has_input() &&
                       parser.take() == terminal::ParsedInput{terminal::ParsedInput::key, 'A'} &&
                       !parser.has_input(),

@@ -215,6 +215,61 @@ TEST_F(FakeLpTest, TheFixedArgumentsAndThePageReachLp) {
     EXPECT_EQ(read_file(seen), "-t\nStundenring\nSeite ; $(touch x)\n");
 }
 
+// Whether a process is gone: not there, or a zombie nobody has reaped yet; waited for a while.
+bool process_ends(pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) return true;
+        const std::size_t name_end = line.rfind(')');
+        if (name_end != std::string::npos && line.compare(name_end + 2, 1, "Z") == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+TEST_F(FakeLpTest, WhatLpStartedEndsWithItAndItsExitStatusCounts) {
+    struct Case {
+        const char* script;  // notes the pid of a child in "child"
+        bool printed;
+        const char* reason;
+    };
+    const Case cases[] = {
+        // A child, and lp hangs: both end at the time limit.
+        {"/bin/sleep 60 & echo $! > child; /bin/sleep 60", false,
+         "lp antwortet nicht (nach 5 Sekunden beendet)"},
+        // lp is done, but a child holds its error output open.
+        {"/bin/cat >/dev/null; /bin/sleep 60 & echo $! > child; exit 0", true, ""},
+        {"/bin/sleep 60 & echo $! > child; echo 'lp: kaputt' >&2; exit 1", false, "lp: kaputt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        install(std::string("cd '") + dir_.string() + "'; " + c.script);
+        std::string failure;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(linux_system::print_page("page\n", failure), c.printed);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5500));
+        EXPECT_EQ(failure, c.reason);
+        const pid_t child = std::stoi(read_file(dir_ / "child"));
+        EXPECT_TRUE(process_ends(child)) << "lp's child " << child << " still runs";
+    }
+}
+
+TEST_F(FakeLpTest, AClientConfThatIsNoFileIsSkipped) {
+    const fs::path home = dir_ / "home";
+    fs::create_directories(home / ".cups");
+    ASSERT_EQ(mkfifo((home / ".cups" / "client.conf").c_str(), 0600), 0);
+    const ScopedEnv home_variable("HOME", home.string());
+    const ScopedEnv server("CUPS_SERVER", "/nonexistent/cups.sock");
+    install("echo 'lp: Error - No default destination.' >&2; exit 1");
+    std::string failure;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(linux_system::print_page("page\n", failure));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(failure, "Druckserver nicht erreichbar: /nonexistent/cups.sock");
+}
+
 TEST_F(FakeLpTest, APathWithoutLpIsReported) {
     std::string failure;
     EXPECT_FALSE(linux_system::print_page("page\n", failure));

@@ -3,6 +3,7 @@ right, failures, waiting, a process's children and a private Xvfb server."""
 
 import os
 import select
+import socket
 import subprocess
 import time
 
@@ -69,3 +70,18 @@ def start_xvfb(screen, options=()):
         number += chunk
     os.close(read_end)
     return server, ":" + number.decode().strip()
+
+
+def silent_x11_listener():
+    """A display that takes the connection and never answers: a listening socket on the
+    loopback interface at the first free port of 6000 to 6099. The socket and its DISPLAY."""
+    for number in range(100):
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        try:
+            listener.bind(("127.0.0.1", 6000 + number))
+        except OSError:
+            listener.close()
+            continue
+        listener.listen(4)
+        return listener, "127.0.0.1:{}".format(number)
+    raise Failure("no free port from 6000 to 6099")

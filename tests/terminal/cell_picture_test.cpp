@@ -136,6 +136,47 @@ TEST(CellPictureTest, ApproximationPrefersThePlainShapeOnATie) {
     EXPECT_EQ(approximate_drawing(ink, 16), (Approximation{U'▟', false}));
 }
 
+TEST(CellPictureTest, TheConsoleGetsOnlyCodePage437sBlocksAndShades) {
+    // Rows of ink (one byte a pixel row, 16 rows), a pattern per case.
+    const auto rows = [](std::uint8_t top, std::uint8_t bottom) {
+        InkMask ink{};
+        for (int y = 0; y < 16; ++y)
+            ink[y] = y < 8 ? top : bottom;
+        return ink;
+    };
+    InkMask ring{};  // a thin curve, braille on a unicode terminal
+    ring[3] = 0x3C;
+    ring[4] = 0x42;
+    ring[12] = 0x42;
+    ring[13] = 0x3C;
+    struct Case {
+        InkMask ink;
+        Approximation console, unicode;
+    };
+    const Case cases[] = {
+        {rows(0xFF, 0x00), {U'▀'}, {U'▀'}}, {rows(0x00, 0xFF), {U'▄'}, {U'▄'}},
+        {rows(0xFF, 0xFF), {U'█'}, {U'█'}}, {rows(0xF0, 0xF0), {U'▌'}, {U'▌'}},
+        {rows(0x0F, 0x0F), {U'▐'}, {U'▐'}}, {rows(0x00, 0x00), {U' '}, {U'\u2800'}},
+        {rows(0xF0, 0x00), {U'░'}, {U'▘'}}, {rows(0xFF, 0xF0), {U'▓'}, {U'▛'}},
+        {ring, {U'░'}, {U'\u28DB'}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << int(c.ink[0]) << " " << int(c.ink[15]));
+        EXPECT_EQ(approximate_drawing(c.ink, 16, Repertoire::console_font), c.console);
+        EXPECT_EQ(approximate_drawing(c.ink, 16, Repertoire::single_byte), c.console);
+        EXPECT_EQ(approximate_drawing(c.ink, 16), c.unicode);
+    }
+}
+
+TEST(CellPictureTest, AsciiStandsInForBoxLinesAndBlocks) {
+    const std::pair<char32_t, char> cases[] = {
+        {U'─', '-'}, {U'═', '-'}, {U'│', '|'}, {U'║', '|'}, {U'┌', '+'}, {U'╝', '+'},
+        {U'╬', '+'}, {U'█', '#'}, {U'▀', '#'}, {U'░', '#'}, {U'▓', '#'}, {U'☺', '?'},
+    };
+    for (const auto& [character, stand_in] : cases)
+        EXPECT_EQ(ascii_stand_in(character), stand_in) << std::hex << int(character);
+}
+
 TEST(CellPictureTest, EgaToCursesColours) {
     // EGA: black blue green cyan red magenta brown grey, then the bright ones.
     constexpr int expected[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};

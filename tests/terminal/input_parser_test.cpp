@@ -157,7 +157,69 @@ TEST(InputParserTest, RepliesReportsAndUnknownSequencesDoNothing) {
         // A control byte inside a sequence ends it and counts as itself; Esc begins anew.
         {"\x1b[1\x03", {break_request}},
         {"\x1b[12\x1b[B", {scan(scan::down)}},
-        {"\x1b[1\xc3\xa4", {chr(0x84)}},
+    });
+}
+
+TEST(InputParserTest, ABrokenSequenceIsDroppedWholeUpToItsFinalByte) {
+    check({
+        // C1 introducers, as a byte of their own and in UTF-8, begin a sequence.
+        {"\x9b"
+         "11~",
+         {scan(scan::f1)}},
+        {"\xc2\x9b"
+         "24;1R",
+         {}},
+        {"\xc2\x9b"
+         "A",
+         {scan(scan::up)}},
+        {"\x8f"
+         "P",
+         {scan(scan::f1)}},
+        {"\xc2\x9d"
+         "0;x\xc2\x9c",
+         {}},
+        {"\x9d"
+         "0;x\x9c"
+         "a",
+         {chr('a')}},
+        {"\xc2\x90"
+         "1$r\x1b\\",
+         {}},
+        {"\xc2\x9d"
+         "0;\xd0\x9c\x07",
+         {}},  // a character whose last byte looks like ST is none
+        {"\xc2\x85"
+         "a",
+         {chr('a')}},  // a C1 control that begins nothing
+        // A byte beyond ASCII or an invalid one spoils the sequence up to its final byte.
+        {"\x1b[<0;1\xff"
+         "0;5M",
+         {}},
+        {"\x1b[1\xc3\xa4;2~", {}},
+        {"\x1b[1\xc3\xa4", {}},
+        {"\x1bO\xff"
+         "2P",
+         {}},
+        {"\x1b[<0;1\xff"
+         "0;5Ma",
+         {chr('a')}},
+        // A control inside acts as itself and spoils the sequence; Esc begins anew.
+        {"\x1b[<0;2\r0;3M", {chr(13)}},
+        {"\x1b[1\x03", {break_request}},
+        {"\x1b[12\x1b[B", {scan(scan::down)}},
+        {"\x1b[1\xff\x1b[B", {scan(scan::down)}},
+        // CAN and SUB cancel it.
+        {"\x1b[1\x18;2~", {chr(';'), chr('2'), chr('~')}},
+        {"\x1b[1\x1a"
+         "5",
+         {chr('5')}},
+        {"\x1b]0;x\x18"
+         "6",
+         {chr('6')}},
+        // The Linux console's F1 to F5, and nothing for another letter.
+        {"\x1b[[Z", {}},
+        {"\x1b[[1Z", {}},
+        {"\x1b[[B", {scan(scan::f2)}},
     });
 }
 
@@ -249,7 +311,7 @@ TEST(InputParserTest, CharactersAndControls) {
         {"\xf0\x9f\x98\x80", {}},
         {"\xc2\x9b"
          "31m",
-         {chr('3'), chr('1'), chr('m')}},  // C1 CSI is no character
+         {}},  // C1 CSI and its sequence, not its characters
     });
 }
 
@@ -269,8 +331,32 @@ TEST(InputParserTest, AnInvalidUtf8ByteIsDroppedAloneAndDecodingRestarts) {
         {"\xc3", {}},
         {"\x9b"
          "5",
-         {chr('5')}},
+         {}},  // a C1 CSI byte
     });
+}
+
+TEST(InputParserTest, ASingleByteSetReadsItsUpperHalfAndItsC1Controls) {
+    InputParser::UpperHalf latin1{};
+    for (std::size_t i = 0; i < latin1.size(); ++i)
+        latin1[i] = static_cast<char32_t>(0xA0 + i);
+    latin1[0xA4 - 0xA0] = U'€';  // as in Latin-9
+    const Case cases[] = {
+        {"\xe4\xdf\xdc", {chr(0x84), chr(0xE1), chr(0x9A)}},  // ä ß Ü
+        {"\xa4", {}},                                         // € is not in CP437
+        {"\x9b"
+         "11~",
+         {scan(scan::f1)}},
+        {"\x1b[1\xe4;2~", {}},
+        {"\x1b\xe4", {}},  // Alt+ä
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(hex(c.bytes));
+        InputParser parser(latin1);
+        for (const char byte : c.bytes)
+            parser.add(static_cast<std::uint8_t>(byte), start_ns);
+        parser.timeout(start_ns + 1'000 * ms);
+        EXPECT_EQ(take_all(parser), c.expected);
+    }
 }
 
 TEST(InputParserTest, TheEscapeDelayDecidesAtItsBoundary) {
@@ -280,16 +366,34 @@ TEST(InputParserTest, TheEscapeDelayDecidesAtItsBoundary) {
         std::string second;
         std::vector<ParsedInput> expected;
     };
+    // A lone Esc or a UTF-8 character's first byte waits the escape delay; a sequence whose
+    // introducer has come waits the sequence delay for its next byte.
+    constexpr std::int64_t sequence_ms = sequence_delay_ns / ms;
     const TimedCase cases[] = {
         {"\x1b", 24 * ms, "1", {scan(0x78)}},
         {"\x1b", 25 * ms - 1, "1", {scan(0x78)}},
         {"\x1b", 25 * ms, "1", {chr(27), chr('1')}},
         {"\x1b", 26 * ms, "1", {chr(27), chr('1')}},
-        {"\x1b[", 24 * ms, "A", {scan(scan::up)}},
-        {"\x1b[", 26 * ms, "A", {scan(0x1A), chr('A')}},
-        {"\x1b[1;", 24 * ms, "3A", {scan(0x98)}},
-        {"\x1b[1;", 26 * ms, "3A", {chr('3'), chr('A')}},
-        {"\x1b[M ", 26 * ms, "!!", {chr('!'), chr('!')}},
+        {"\x1b[", 30 * ms, "11~", {scan(scan::f1)}},
+        {"\x1b[", sequence_ms * ms - 1, "A", {scan(scan::up)}},
+        {"\x1b[", sequence_ms * ms, "A", {scan(0x1A), chr('A')}},
+        {"\x1b[1;", 400 * ms, "3A", {scan(0x98)}},
+        {"\x1b[1;", sequence_ms * ms, "3A", {chr('3'), chr('A')}},
+        {"\x1b[M ", 100 * ms, "!!", {click(0, 0, true)}},
+        {"\x1b[M ", sequence_ms * ms, "!!", {chr('!'), chr('!')}},
+        {"\x9b"
+         "1",
+         sequence_ms * ms,
+         "1~",
+         {chr('1'), chr('~')}},
+        // Esc alone, then the rest of its sequence late: the rest is dropped, not typed.
+        {"\x1b", 30 * ms, "[11~", {chr(27)}},
+        {"\x1b", 30 * ms, "OP", {chr(27), chr('O'), chr('P')}},  // as likely typed
+        {"\x1b", 30 * ms, "[[A", {chr(27)}},
+        {"\x1b", 30 * ms, "[M !!", {chr(27)}},
+        {"\x1b", 30 * ms, "[", {chr(27)}},
+        {"\x1b", 25 * ms + sequence_delay_ns, "[A", {chr(27), chr('['), chr('A')}},
+        {"\x1b", 30 * ms, "a[", {chr(27), chr('a'), chr('[')}},
         {"\xc3", 26 * ms, "\xa4", {}},
         {"\xc3", 24 * ms, "\xa4", {chr(0x84)}},
     };
@@ -298,7 +402,8 @@ TEST(InputParserTest, TheEscapeDelayDecidesAtItsBoundary) {
         InputParser parser;
         for (const char byte : c.first)
             parser.add(static_cast<std::uint8_t>(byte), start_ns);
-        ASSERT_EQ(parser.deadline_ns(), start_ns + escape_delay_ns);
+        const bool lone = c.first == "\x1b" || c.first == "\xc3";
+        ASSERT_EQ(parser.deadline_ns(), start_ns + (lone ? escape_delay_ns : sequence_delay_ns));
         parser.timeout(start_ns + c.gap_ns);  // the machine woke, nothing had come yet
         for (const char byte : c.second)
             parser.add(static_cast<std::uint8_t>(byte), start_ns + c.gap_ns);

@@ -29,8 +29,8 @@ TEST(SignalRolesTest, ByDefaultAction) {
         {SIGTSTP, SignalRole::suspend},    {SIGCONT, SignalRole::resume},
         {SIGWINCH, SignalRole::resize},    {SIGKILL, SignalRole::left_alone},
         {SIGSTOP, SignalRole::left_alone}, {SIGCHLD, SignalRole::left_alone},
-        {SIGURG, SignalRole::left_alone},  {SIGTTIN, SignalRole::left_alone},
-        {SIGTTOU, SignalRole::left_alone}, {SIGRTMIN - 1, SignalRole::left_alone},
+        {SIGURG, SignalRole::left_alone},  {SIGTTIN, SignalRole::suspend},
+        {SIGTTOU, SignalRole::suspend},    {SIGRTMIN - 1, SignalRole::left_alone},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.signal_number);

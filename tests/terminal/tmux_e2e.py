@@ -7,6 +7,7 @@ runs without the right to set the clock.
 
 import datetime
 import os
+import pty
 import re
 import shlex
 import shutil
@@ -18,8 +19,8 @@ import time
 
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from real_program import (DROP_CLOCK_RIGHT, Failure, children, expect, start_xvfb,  # noqa: E402
-                          wait_for)
+from real_program import (DROP_CLOCK_RIGHT, Failure, children, expect,  # noqa: E402
+                          silent_x11_listener, start_xvfb, wait_for)
 
 # For the sanitizer build: a leak of curses itself that the program cannot free.
 LEAK_OPTIONS = "suppressions={}:print_suppressions=0".format(
@@ -445,6 +446,13 @@ def case_terminal_132x43(tmux, program):
     check_centred(tmux, 132, 43, start)
 
 
+def case_size_from_terminal(tmux, program):
+    """LINES and COLUMNS left from another terminal: the size is the terminal's own."""
+    start = clock_away_from_minute_end()
+    tmux.start_program(program, 80, 25, environment={"LINES": "60", "COLUMNS": "200"})
+    check_centred(tmux, 80, 25, start)
+
+
 def modes(tmux):
     return {name: tmux.flag(name) for name in
             ("alternate_on", "cursor_flag", "mouse_any_flag", "keypad_cursor_flag")}
@@ -535,6 +543,16 @@ def case_stop_and_continue(tmux, program):
     end_by_sigterm(tmux)
 
 
+def case_stop_by_terminal_signals(tmux, program):
+    """SIGTTIN and SIGTTOU from outside stop the program as SIGTSTP does: the terminal given
+    back before the stop, taken again after `fg`."""
+    start = start_from_shell(tmux, program)
+    pid = program_in_pane(tmux)
+    for attempt, signal_number in enumerate((signal.SIGTTIN, signal.SIGTTOU)):
+        stop_then_fg(tmux, lambda: os.kill(pid, signal_number), start, attempt=attempt)
+    end_by_sigterm(tmux)
+
+
 def case_terminal_forced(tmux, program):
     """--terminal shows the overview in the terminal although a live X display is named, and
     opens no window there."""
@@ -555,21 +573,27 @@ def case_terminal_forced(tmux, program):
         server.wait()
 
 
+def copy_with_module(tmux, program, change):
+    """A copy of the program in a folder of its own, beside its window module as `change`
+    makes it of the real one's bytes; the copy's path."""
+    folder = os.path.join(tmux.directory, "program")
+    os.mkdir(folder)
+    shutil.copy(program, folder)
+    with open(os.path.join(os.path.dirname(program), "stundenring-window.so"), "rb") as f:
+        module = f.read()
+    with open(os.path.join(folder, "stundenring-window.so"), "wb") as f:
+        f.write(change(module))
+    return os.path.join(folder, os.path.basename(program))
+
+
 def case_damaged_window_module(tmux, program):
     """With a live X display named, a truncated window module beside the program is refused
     before it is loaded, and the program runs in the terminal as without a module."""
     server, display = start_xvfb((640, 480))
     try:
-        folder = os.path.join(tmux.directory, "program")
-        os.mkdir(folder)
-        shutil.copy(program, folder)
-        with open(os.path.join(os.path.dirname(program), "stundenring-window.so"), "rb") as f:
-            module = f.read()
-        with open(os.path.join(folder, "stundenring-window.so"), "wb") as f:
-            f.write(module[:len(module) // 2])
+        copy = copy_with_module(tmux, program, lambda module: module[:len(module) // 2])
         start = clock_away_from_minute_end()
-        tmux.start_program(os.path.join(folder, os.path.basename(program)), 80, 25,
-                           environment={"DISPLAY": display})
+        tmux.start_program(copy, 80, 25, environment={"DISPLAY": display})
         expect_overview(tmux, start)
         os.kill(wait_for("the program's process", tmux.program_pid, 5), signal.SIGTERM)
         expect(wait_for_status(tmux) == 128 + signal.SIGTERM, "exit status after SIGTERM")
@@ -577,6 +601,78 @@ def case_damaged_window_module(tmux, program):
     finally:
         server.kill()
         server.wait()
+
+def case_silent_display(tmux, program):
+    """A display that takes the connection and never answers: after a short wait the program
+    runs in the terminal, and says why in one line."""
+    listener, display = silent_x11_listener()
+    try:
+        start = clock_away_from_minute_end()
+        tmux.start_program(program, 80, 25, environment={"DISPLAY": display})
+        expect_overview(tmux, start)
+        os.kill(wait_for("the program's process", tmux.program_pid, 5), signal.SIGTERM)
+        expect(wait_for_status(tmux) == 128 + signal.SIGTERM, "exit status after SIGTERM")
+        said = f"DISPLAY={display}"
+        expect(tmux.file("stderr") ==
+               f"stundenring: die grafische Anzeige {said} antwortet nicht: läuft im Terminal / "
+               f"the graphical display {said} does not answer: running in the terminal\n",
+               f"stderr: {tmux.file('stderr')!r}")
+    finally:
+        listener.close()
+
+
+def case_window_library_missing(tmux, program):
+    """A display that answers, but the window's library is not there: the terminal takes over
+    and names the library; without a terminal, runtime error 61 names it."""
+    server, display = start_xvfb((640, 480))
+    try:
+        # The module needs a version of SDL that no system has.
+        needed = b"libSDL2-2.0.so.0\0"
+
+        def unheard_of_sdl(module):
+            expect(needed in module, "the module does not need libSDL2-2.0.so.0")
+            return module.replace(needed, b"libSDL2-2.0.so.9\0")
+        copy = copy_with_module(tmux, program, unheard_of_sdl)
+        missing = "graphical display found, but its library libsdl2-2.0-0 is not installed"
+        start = clock_away_from_minute_end()
+        tmux.start_program(copy, 80, 25, environment={"DISPLAY": display})
+        expect_overview(tmux, start)
+        os.kill(wait_for("the program's process", tmux.program_pid, 5), signal.SIGTERM)
+        expect(wait_for_status(tmux) == 128 + signal.SIGTERM, "exit status after SIGTERM")
+        expect(tmux.file("stderr") ==
+               "stundenring: grafische Anzeige gefunden, aber ihre Bibliothek libsdl2-2.0-0 ist "
+               f"nicht installiert: läuft im Terminal / {missing}: running in the terminal\n",
+               f"stderr: {tmux.file('stderr')!r}")
+        result = subprocess.run(DROP_CLOCK_RIGHT + [copy], stdin=subprocess.DEVNULL,
+                                env=dict(os.environ, DISPLAY=display), capture_output=True,
+                                text=True, timeout=20)
+        expect((result.returncode, result.stderr) ==
+               (61, f"stundenring: Laufzeitfehler 61: Fenster nicht nutzbar ({missing}) / "
+                    f"runtime error 61: cannot use the window ({missing})\n"),
+               f"without a terminal: status {result.returncode}, stderr {result.stderr!r}")
+    finally:
+        server.kill()
+        server.wait()
+
+
+def case_output_no_terminal(tmux, program):
+    """Standard input a terminal, standard output a pipe (| tee log): the message says so."""
+    master, slave = pty.openpty()
+    try:
+        environment = {k: v for k, v in os.environ.items()
+                       if k not in ("DISPLAY", "WAYLAND_DISPLAY", "TMUX")}
+        result = subprocess.run(DROP_CLOCK_RIGHT + [program], stdin=slave, capture_output=True,
+                                text=True, env=environment, timeout=20)
+    finally:
+        os.close(master)
+        os.close(slave)
+    why = "standard output is no terminal"
+    expect((result.returncode, result.stderr) ==
+           (61, f"stundenring: Laufzeitfehler 61: Terminal nicht nutzbar ({why}) / runtime "
+                f"error 61: cannot use the terminal ({why})\n"),
+           f"status {result.returncode}, stderr {result.stderr!r}")
+
+
 # --- Input: sequences, pastes and bad bytes, exactly as terminals send them ------------------
 
 HINT_LIVE, HINT_MENU = "Menue?=LEERTASTE", "Bitte auswählen!"
@@ -731,6 +827,11 @@ CASES = {
     "terminal_132x43": case_terminal_132x43,
     "suspend": case_suspend,
     "stop_and_continue": case_stop_and_continue,
+    "stop_by_terminal_signals": case_stop_by_terminal_signals,
+    "size_from_terminal": case_size_from_terminal,
+    "silent_display": case_silent_display,
+    "window_library_missing": case_window_library_missing,
+    "output_no_terminal": case_output_no_terminal,
     "menu_ignores_sequences": case_menu_ignores_sequences,
     "prompt_pastes": case_prompt_pastes,
     "invalid_utf8": case_invalid_utf8,

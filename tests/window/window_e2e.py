@@ -13,6 +13,7 @@ import contextlib
 import os
 import shutil
 import signal
+import socket
 import struct
 import subprocess
 import sys
@@ -22,7 +23,8 @@ import zlib
 
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from real_program import DROP_CLOCK_RIGHT, Failure, children, expect, start_xvfb  # noqa: E402
+from real_program import (DROP_CLOCK_RIGHT, Failure, children, expect, silent_x11_listener,  # noqa: E402,E501
+                          start_xvfb)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # For the sanitizer build: leaks inside the X and SDL libraries that the program cannot free.
@@ -712,6 +714,15 @@ def case_small_display(program):
     program.expect_end(0)
 
 
+def case_foreign_video_driver(program):
+    """SDL_VIDEODRIVER=dummy would open a window nobody sees: the automatic choice sets it
+    aside with one line and opens the window on the display."""
+    program.wait_for_screen("overview", TITLE_AND_RULES)
+    program.close()
+    program.expect_end(0, stderr="stundenring: SDL_VIDEODRIVER=dummy zeigt kein Fenster und "
+                       "bleibt unbeachtet / shows no window and is ignored\n")
+
+
 def case_look(program):
     program.wait_for_screen("overview", TITLE_AND_RULES)
     time.sleep(4)  # a few more cities
@@ -733,6 +744,84 @@ def no_display(executable):
         stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
     expect((finished.returncode, finished.stderr.decode()) == (61, NO_MACHINE),
            "status {}, stderr {!r}".format(finished.returncode, finished.stderr.decode()))
+
+
+# Far below the tests' own time limit; the program gives a display 2 s to answer.
+SILENT_BOUND_S = 20
+
+
+def silent_displays(executable):
+    """Displays that take the connection and never answer: a loopback listener as DISPLAY, a
+    stopped Xvfb, a listening socket as WAYLAND_DISPLAY. Each counts as not answering after a
+    short wait: runtime error 61 naming it, as the automatic choice without a terminal and
+    with --window; an ending signal meanwhile ends the program at once."""
+    unusable = "stundenring: Laufzeitfehler 61: Fenster nicht nutzbar ("
+    listener, tcp_display = silent_x11_listener()
+    stopped, stopped_display = start_xvfb((640, 480))
+    stopped.send_signal(signal.SIGSTOP)
+    runtime_dir = tempfile.mkdtemp(prefix="stundenring-wayland-")
+    wayland = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    wayland.bind(os.path.join(runtime_dir, "wayland-silent"))
+    wayland.listen(4)
+    on_wayland = {"DISPLAY": None, "WAYLAND_DISPLAY": "wayland-silent",
+                  "XDG_RUNTIME_DIR": runtime_dir}
+    try:
+        for name, display, changes, silent in [
+                ("loopback listener", tcp_display, {}, "DISPLAY=" + tcp_display),
+                ("stopped Xvfb", stopped_display, {}, "DISPLAY=" + stopped_display),
+                ("silent Wayland socket", "", on_wayland, "WAYLAND_DISPLAY=wayland-silent")]:
+            for arguments in ([], ["--window"]):
+                begun = time.monotonic()
+                status, said = run_once(executable, display, arguments, changes)
+                took = time.monotonic() - begun
+                print("{} {}: ended after {:.1f} s".format(name, arguments, took))
+                expect(status == 61 and said.startswith(unusable) and
+                       silent + " does not answer" in said and said.count("\n") == 1,
+                       "{} {}: status {}, stderr {!r}".format(name, arguments, status, said))
+                expect(took < SILENT_BOUND_S, "{}: {:.1f} s".format(name, took))
+        # An ending signal while the program waits for the answer.
+        for signal_number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            env = environment(tcp_display, LSAN_OPTIONS=LEAK_OPTIONS)
+            process = subprocess.Popen(DROP_CLOCK_RIGHT + [executable, "--window"], env=env,
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+            listener.settimeout(SILENT_BOUND_S)
+            connection, _ = listener.accept()
+            sent = time.monotonic()
+            process.send_signal(signal_number)
+            try:
+                process.wait(SILENT_BOUND_S)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+                raise Failure("{} did not end the program".format(signal_number.name))
+            connection.close()
+            print("{} while waiting for the display: ended after {:.0f} ms".format(
+                signal_number.name, 1000 * (time.monotonic() - sent)))
+    finally:
+        listener.close()
+        wayland.close()
+        shutil.rmtree(runtime_dir)
+        stopped.send_signal(signal.SIGCONT)
+        stopped.kill()
+        stopped.wait()
+
+
+def display_stopped_case(signal_number):
+    """The X server stopped under the window: SIGTERM, SIGINT and SIGHUP still end the
+    program at once, with status 0 as when it is asked to end."""
+    def case(program):
+        program.wait_for_screen("overview", TITLE_AND_RULES)
+        program.display.server.send_signal(signal.SIGSTOP)
+        try:
+            sent = time.monotonic()
+            program.process.send_signal(signal_number)
+            program.expect_end(0, timeout=SILENT_BOUND_S)
+            print("{} with the X server stopped: ended after {:.0f} ms".format(
+                signal_number.name, 1000 * (time.monotonic() - sent)))
+        finally:
+            program.display.server.send_signal(signal.SIGCONT)
+    return case
 
 
 def run_once(executable, display, arguments, changes=None):
@@ -814,13 +903,19 @@ CASES = {"screens": case_screens, "alt_digits": case_alt_digits,
          "display_gone": case_display_gone,
          "display_gone_at_the_end": case_display_gone_at_the_end,
          "window_forced": case_window_forced,
+         "display_stopped_sigterm": display_stopped_case(signal.SIGTERM),
+         "display_stopped_sigint": display_stopped_case(signal.SIGINT),
+         "display_stopped_sighup": display_stopped_case(signal.SIGHUP),
          "bad_input": case_bad_input, "small_window": case_small_window,
-         "small_display": case_small_display, "look": case_look}
+         "small_display": case_small_display, "foreign_video_driver": case_foreign_video_driver,
+         "look": case_look}
 # Cases on a display of another size than SCREEN, and those with a window manager.
 SCREENS = {"small_display": (800, 400)}
 WITH_WINDOW_MANAGER = {"small_window", "small_display"}
 # Cases whose program is started with arguments.
 ARGUMENTS = {"window_forced": ["--window"]}
+# Cases with more in the environment.
+ENVIRONMENTS = {"foreign_video_driver": {"SDL_VIDEODRIVER": "dummy"}}
 # Cases whose lp is a script: one that never ends, one that fails after 2 s.
 LP_SCRIPTS = {"close_while_printing": "exec sleep 60",
               "keys_before_box": "sleep 2\necho 'lp: kaputt' >&2\nexit 1"}
@@ -832,6 +927,8 @@ def main():
         no_display(executable)
     elif case == "forced":
         forced(executable)
+    elif case == "silent_displays":
+        silent_displays(executable)
     else:
         with contextlib.ExitStack() as stack:
             references = stack.enter_context(tempfile.TemporaryDirectory())
@@ -841,7 +938,7 @@ def main():
             subprocess.run([reference, references], check=True, timeout=60)
             audio = os.path.join(references, "audio.raw") if case == "break" else None
             lp = LP_SCRIPTS.get(case)
-            extra = fake_lp(references, lp) if lp else None
+            extra = dict(fake_lp(references, lp) if lp else {}, **ENVIRONMENTS.get(case, {}))
             program = Program(display, executable, send_wm_delete, references, audio,
                               ARGUMENTS.get(case, ()), extra)
             try:

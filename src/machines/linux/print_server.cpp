@@ -11,9 +11,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
+#include "machines/linux/regular_file.h"
 #include "machines/linux/system_clock.h"
 
 namespace stundenring::linux_system {
@@ -21,6 +21,7 @@ namespace stundenring::linux_system {
 namespace {
 
 constexpr std::int64_t connect_limit_ns = 1'000'000'000;
+constexpr std::size_t conf_limit_bytes = 65'536;
 
 // The value of the last ServerName line of a client.conf text (the one that counts), or nothing.
 std::string server_name_in(std::string_view conf) {
@@ -40,11 +41,10 @@ std::string server_name_in(std::string_view conf) {
     return name;
 }
 
-std::string file_text(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+// A client.conf is a few lines; a FIFO or a device in its place is skipped, not waited on.
+std::string conf_text(const std::string& path) {
+    const auto start = read_regular_file(path, conf_limit_bytes);
+    return start ? std::string(start->bytes.begin(), start->bytes.end()) : std::string();
 }
 
 std::string environment(const char* name) {
@@ -133,10 +133,10 @@ PrintServer ask_print_server() {
     PrintServerSettings settings;
     settings.cups_server_variable = environment("CUPS_SERVER");
     const std::string home = environment("HOME");
-    if (!home.empty()) settings.client_confs.push_back(file_text(home + "/.cups/client.conf"));
+    if (!home.empty()) settings.client_confs.push_back(conf_text(home + "/.cups/client.conf"));
     const std::string server_root = environment("CUPS_SERVERROOT");
     settings.client_confs.push_back(
-        file_text((server_root.empty() ? "/etc/cups" : server_root) + "/client.conf"));
+        conf_text((server_root.empty() ? "/etc/cups" : server_root) + "/client.conf"));
     settings.local_socket_exists = access(std::string(local_print_socket).c_str(), R_OK) == 0;
     settings.ipp_port_variable = environment("IPP_PORT");
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -25,10 +26,12 @@ namespace stundenring::linux_system {
 
 namespace {
 
+// Counted only while the program runs: a stop (Ctrl+Z) is not lp's slowness.
 constexpr std::int64_t time_limit_ns = 5'000'000'000;
 // How often lp's end is looked for when the kernel gives no descriptor for it.
 constexpr std::int64_t end_look_ns = 5'000'000;
 constexpr std::size_t kept_error_bytes = 4096;
+constexpr int error_pieces_after_exit = 16;  // of 4 KiB: a pipe's 64 KiB
 
 // Closes a descriptor when it goes out of scope.
 class Descriptor {
@@ -75,6 +78,36 @@ struct LpRun {
 };
 
 volatile pid_t lp_running = 0;
+std::atomic<std::int64_t> continued_ns{0};
+static_assert(std::atomic<std::int64_t>::is_always_lock_free, "set in a signal handler");
+
+// lp leads a process group of its own; ending it ends everything it started (a shell script's
+// children), which would otherwise live on in the terminal's foreground group. Only while lp
+// is not reaped yet: its pid then still names the group.
+void end_group(pid_t pid) {
+    kill(-pid, SIGKILL);
+}
+
+// Whether lp has exited, without reaping it.
+bool has_exited(pid_t pid) {
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid;
+}
+
+// Takes what lp has written to its error output so far, without waiting; the pipe is closed
+// at its end.
+// Takes one piece of what lp has written to its error output, without waiting; false when
+// nothing more is there now. The pipe is closed at its end.
+bool read_error_output(Descriptor& error_read, LpRun& run) {
+    if (error_read.get() < 0) return false;
+    char buffer[4096];
+    const ssize_t n = read(error_read.get(), buffer, sizeof buffer);
+    if (n > 0 && run.error_output.size() < kept_error_bytes)
+        run.error_output.append(buffer, static_cast<std::size_t>(n));
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) error_read.reset();
+    return n > 0;
+}
 
 // Starts lp with the page on its standard input, collects its complaints and its end, and
 // sleeps only through `wait`, so that the machine stays responsive however long lp takes.
@@ -99,7 +132,9 @@ LpRun run_lp(std::string_view page, const PrinterWait& wait) {
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(
+        &attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
     char program[] = "lp";
     char title_option[] = "-t";
@@ -116,28 +151,31 @@ LpRun run_lp(std::string_view page, const PrinterWait& wait) {
     // Readable once lp has ended; without it (an old kernel) its end is looked for often.
     const Descriptor lp_end(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
 
-    // Feed the page and collect lp's complaints until it closes its end and exits, or time
-    // runs out, or the program is to end.
-    const std::int64_t deadline_ns = monotonic_ns() + time_limit_ns;
+    // Feed the page and collect lp's complaints until it exits, or its running time runs out,
+    // or the program is to end. What it says is read until it exits, not until its error
+    // output closes: a child of lp may hold that open.
+    std::int64_t running_ns = 0;
+    std::int64_t counted_to_ns = monotonic_ns();
     LpRun run;
     std::size_t written = 0;
-    pid_t waited = 0;
     while (true) {
         if (written == page.size()) page_write.reset();
-        // lp closed its error output; its exit follows at once.
-        if (error_read.get() < 0 && (waited = waitpid(pid, &run.status, WNOHANG)) != 0) break;
         const std::int64_t now_ns = monotonic_ns();
-        if (now_ns >= deadline_ns) {
+        // A stop meanwhile: only the time since the program went on counts.
+        counted_to_ns = std::max(counted_to_ns, continued_ns.load());
+        running_ns += std::max<std::int64_t>(now_ns - counted_to_ns, 0);
+        counted_to_ns = now_ns;
+        if (has_exited(pid)) break;
+        if (running_ns >= time_limit_ns) {
             run.outcome = LpRun::timed_out;
             break;
         }
-        const bool watch_end = error_read.get() < 0;
         std::array<pollfd, 3> fds{{{error_read.get(), POLLIN, 0},
                                    {page_write.get(), POLLOUT, 0},
-                                   {watch_end ? lp_end.get() : -1, POLLIN, 0}}};
-        const std::int64_t wake_ns = watch_end && lp_end.get() < 0
-                                         ? std::min(deadline_ns, now_ns + end_look_ns)
-                                         : deadline_ns;
+                                   {lp_end.get(), POLLIN, 0}}};
+        const std::int64_t left_ns = time_limit_ns - running_ns;
+        const std::int64_t wake_ns =
+            now_ns + (lp_end.get() < 0 ? std::min(left_ns, end_look_ns) : left_ns);
         if (!wait(fds, wake_ns)) {
             run.outcome = LpRun::ended;
             break;
@@ -150,21 +188,16 @@ LpRun run_lp(std::string_view page, const PrinterWait& wait) {
             if (n > 0) written += static_cast<std::size_t>(n);
             if (n < 0 && errno != EAGAIN && errno != EINTR) page_write.reset();
         }
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            char buffer[4096];
-            const ssize_t n = read(error_read.get(), buffer, sizeof buffer);
-            if (n > 0 && run.error_output.size() < kept_error_bytes) {
-                run.error_output.append(buffer, static_cast<std::size_t>(n));
-            }
-            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) error_read.reset();
-        }
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) read_error_output(error_read, run);
     }
-    if (run.outcome != LpRun::exited) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &run.status, 0);
-    } else if (waited < 0) {
-        run.outcome = LpRun::lost;
+    // What lp said before it exited is in the pipe already; a child of lp may go on writing,
+    // so no more than a pipe holds is taken.
+    for (int piece = 0; run.outcome == LpRun::exited && piece < error_pieces_after_exit &&
+                        read_error_output(error_read, run);
+         ++piece) {
     }
+    end_group(pid);
+    if (waitpid(pid, &run.status, 0) < 0 && run.outcome == LpRun::exited) run.outcome = LpRun::lost;
     lp_running = 0;
     return run;
 }
@@ -216,8 +249,12 @@ bool print_page(std::string_view page, std::string& failure) {
     return print_page(page, failure, poll_only);
 }
 
-pid_t running_lp() {
-    return lp_running;
+void end_running_lp() {
+    if (const pid_t lp = lp_running; lp > 0) end_group(lp);
+}
+
+void note_continued() {
+    continued_ns.store(monotonic_ns());
 }
 
 }  // namespace stundenring::linux_system

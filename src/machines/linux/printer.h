@@ -23,7 +23,12 @@ bool print_page(std::string_view page, std::string& failure, const PrinterWait& 
 // The same, sleeping in poll alone, for a caller that has nothing else to watch.
 bool print_page(std::string_view page, std::string& failure);
 
-// The lp that runs now, 0 when none: a crash handler ends it on the way out.
-pid_t running_lp();
+// Ends the lp that runs now and whatever it started, if any: a crash handler's way out. Safe in
+// a signal handler.
+void end_running_lp();
+
+// Notes that the process goes on after a stop (SIGCONT): the time lp is given counts only
+// while the program runs. Safe in a signal handler.
+void note_continued();
 
 }  // namespace stundenring::linux_system

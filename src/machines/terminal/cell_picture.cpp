@@ -1,4 +1,5 @@
-// Glyph cells to characters, drawing cells to block elements or braille, EGA to curses colours.
+// Glyph cells to characters, drawing cells to block elements, shades or braille, EGA to curses
+// colours.
 #include "machines/terminal/cell_picture.h"
 
 #include <bit>
@@ -57,6 +58,31 @@ constexpr std::array<Block, 27> blocks = {{
 // clang-format on
 static_assert(blocks.size() == 27);
 constexpr std::size_t full_block = 7, left_seven_eighths = 8;
+// The lines of a box's frame along the cell's edges, two pixels wide, as code page 437's box
+// lines.
+constexpr int frame_width = 2;
+constexpr unsigned top_edge = 1, bottom_edge = 2, left_edge = 4, right_edge = 8;
+struct FrameLine {
+    unsigned edges;
+    char32_t character;
+};
+constexpr std::array<FrameLine, 8> frame_lines = {{
+    {top_edge, U'─'},
+    {bottom_edge, U'─'},
+    {left_edge, U'│'},
+    {right_edge, U'│'},
+    {top_edge | left_edge, U'┌'},
+    {top_edge | right_edge, U'┐'},
+    {bottom_edge | left_edge, U'└'},
+    {bottom_edge | right_edge, U'┘'},
+}};
+// ▀ ▄ █ ▌ ▐: the blocks code page 437 has.
+constexpr std::array<std::size_t, 5> console_blocks = {15, 3, 7, 11, 14};
+static_assert(blocks[console_blocks[0]].character == U'▀' &&
+              blocks[console_blocks[1]].character == U'▄' &&
+              blocks[console_blocks[2]].character == U'█' &&
+              blocks[console_blocks[3]].character == U'▌' &&
+              blocks[console_blocks[4]].character == U'▐');
 static_assert(blocks[full_block].character == U'█' && blocks[left_seven_eighths].character == U'▉');
 
 using Masks = std::array<InkMask, blocks.size()>;
@@ -97,9 +123,48 @@ char32_t braille(const InkMask& ink, int height) {
     return U'\u2800' + dots;
 }
 
+// The blocks and shades of code page 437, which the Linux console's fonts hold.
+Approximation console_drawing(const InkMask& ink, int height) {
+    const Masks& masks = height == 16 ? masks_16 : masks_14;
+    const int pixels = Framebuffer::cell_width * height;
+    const int tolerance = pixels / 32;
+    int inked = 0;
+    for (int y = 0; y < height; ++y)
+        inked += std::popcount(static_cast<unsigned>(ink[y]));
+    if (inked <= tolerance) return {U' '};
+    // The plain shape first, as in approximate_drawing: both look the same.
+    for (const bool inverted : {false, true}) {
+        for (const std::size_t i : console_blocks) {
+            int error = 0;
+            for (int y = 0; y < height; ++y)
+                error += std::popcount(static_cast<unsigned>(ink[y] ^ masks[i][y]));
+            if ((inverted ? pixels - error : error) <= tolerance)
+                return {blocks[i].character, inverted};
+        }
+    }
+    // A box's frame, drawn in lines along the cell's edges: the box line of that shape.
+    for (const FrameLine& line : frame_lines) {
+        int error = 0;
+        for (int y = 0; y < height; ++y) {
+            const bool top = y < frame_width && (line.edges & top_edge);
+            const bool bottom = y >= height - frame_width && (line.edges & bottom_edge);
+            const unsigned expected = (top || bottom ? 0xFFu : 0u) |
+                                      (line.edges & left_edge ? 0xC0u : 0u) |
+                                      (line.edges & right_edge ? 0x03u : 0u);
+            error += std::popcount(static_cast<unsigned>(ink[y]) ^ expected);
+        }
+        if (error <= tolerance) return {line.character};
+    }
+    // A thin line or a curve: a shade as dense as the ink, so it stays visible.
+    if (inked * 8 <= pixels * 3) return {U'░'};
+    if (inked * 8 <= pixels * 5) return {U'▒'};
+    return {U'▓'};
+}
+
 }  // namespace
 
-Approximation approximate_drawing(const InkMask& ink, int height) {
+Approximation approximate_drawing(const InkMask& ink, int height, Repertoire repertoire) {
+    if (repertoire != Repertoire::unicode) return console_drawing(ink, height);
     const Masks& masks = height == 16 ? masks_16 : masks_14;
     const int pixels = Framebuffer::cell_width * height;
     // Four pixels of 112 or 128 may differ: fills, halves and two-pixel bevels pass, a thin
@@ -127,8 +192,26 @@ Approximation approximate_drawing(const InkMask& ink, int height) {
     return {braille(ink, height), false};
 }
 
-TerminalCell picture_cell(const Framebuffer& screen, const CellReader& reader, int column,
-                          int row) {
+char ascii_stand_in(char32_t character) {
+    switch (character) {
+        case U'─':
+        case U'━':
+        case U'═':
+            return '-';
+        case U'│':
+        case U'┃':
+        case U'║':
+            return '|';
+        default:
+            break;
+    }
+    if (character >= U'\u2500' && character <= U'\u257F') return '+';  // corners, tees, crosses
+    if (character >= U'\u2580' && character <= U'\u259F') return '#';  // blocks and shades
+    return '?';
+}
+
+TerminalCell picture_cell(const Framebuffer& screen, const CellReader& reader, int column, int row,
+                          Repertoire repertoire) {
     const Cell cell = reader.read(screen, column, row);
     if (cell.is_glyph) {
         return {cp437_to_unicode(cell.byte), cell.foreground, cell.background};
@@ -144,7 +227,7 @@ TerminalCell picture_cell(const Framebuffer& screen, const CellReader& reader, i
             if (line[x] != main) ink[y] = static_cast<std::uint8_t>(ink[y] | (0x80u >> x));
         }
     }
-    const Approximation shape = approximate_drawing(ink, height);
+    const Approximation shape = approximate_drawing(ink, height, repertoire);
     if (shape.inverted) return {shape.character, main, ink_colour};
     return {shape.character, ink_colour, main};
 }

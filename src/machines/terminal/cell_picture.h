@@ -17,9 +17,20 @@ struct TerminalCell {
     bool operator==(const TerminalCell&) const = default;
 };
 
+// What a terminal can show beyond ASCII: the one table the pictures of cells are made for.
+enum class Repertoire {
+    unicode,       // a UTF-8 terminal with fonts of its own: every block element and braille
+    console_font,  // the Linux console: its fonts hold code page 437 and no more, so its
+                   // blocks ▀ ▄ █ ▌ ▐, shades ░ ▒ ▓ and box lines
+    single_byte,   // a Latin-1 or Latin-9 terminal: the letters of its set; what it lacks,
+                   // box lines and blocks among them, gets an ASCII stand-in
+};
+
 // The cell at (column, row), both from 1: a glyph becomes its Unicode character in its
-// colours; a drawing becomes the block or braille character closest to its pixels.
-TerminalCell picture_cell(const Framebuffer& screen, const CellReader& reader, int column, int row);
+// colours; a drawing becomes the block, shade or braille character of the repertoire closest
+// to its pixels (with single_byte, as on the console: ascii_stand_in then takes over).
+TerminalCell picture_cell(const Framebuffer& screen, const CellReader& reader, int column, int row,
+                          Repertoire repertoire = Repertoire::unicode);
 
 // The pixels of a drawing that differ from the cell's main colour: one byte a pixel row, bit 7
 // the leftmost pixel, `height` (14 or 16) rows.
@@ -36,7 +47,14 @@ struct Approximation {
 // A block element when one matches the ink almost exactly (fills, halves, quadrants, the
 // two-pixel bevels of a box), else braille with a dot for every 4x4 area that holds any ink, so
 // thin lines and circles stay thin and visible at twice the vertical resolution of blocks.
-Approximation approximate_drawing(const InkMask& ink, int height);
+// Without braille and the finer blocks (console_font, single_byte): ▀ ▄ █ ▌ ▐ when one matches,
+// else the shade ░ ▒ ▓ nearest to the share of ink.
+Approximation approximate_drawing(const InkMask& ink, int height,
+                                  Repertoire repertoire = Repertoire::unicode);
+
+// The ASCII character that stands in for one a terminal's character set lacks: box lines as
+// - | +, blocks and shades as #, anything else as ?.
+char ascii_stand_in(char32_t character);
 
 // EGA colour index to the curses colour of the same look (red and blue trade places).
 constexpr int curses_colour(int ega) {

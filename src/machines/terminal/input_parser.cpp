@@ -12,7 +12,7 @@ namespace stundenring::terminal {
 namespace {
 
 constexpr std::uint8_t escape_byte = 0x1B, bell = 0x07, cancel = 0x18, substitute = 0x1A,
-                       delete_byte = 0x7F;
+                       delete_byte = 0x7F, string_terminator = 0x9C, utf8_c1_lead = 0xC2;
 // More parameter bytes than any key or mouse report needs: the sequence is not one of ours.
 constexpr std::size_t parameters_limit = 16;
 // Larger numbers than any key or cell needs all read as this.
@@ -45,6 +45,34 @@ std::optional<std::vector<int>> numbers(const std::string& parameters) {
         }
     }
     return result;
+}
+
+// The byte that ends a control sequence.
+bool is_final_byte(std::uint8_t byte) {
+    return byte >= 0x40 && byte <= 0x7E;
+}
+
+// The byte after Esc that a C1 introducer stands for; 0 for the C1 controls that begin
+// nothing.
+std::uint8_t introducer_of(char32_t control) {
+    switch (control) {
+        case 0x9B:
+            return '[';  // CSI
+        case 0x8F:
+            return 'O';  // SS3
+        case 0x9D:
+            return ']';  // OSC
+        case 0x90:
+            return 'P';  // DCS
+        case 0x98:
+            return 'X';  // SOS
+        case 0x9E:
+            return '^';  // PM
+        case 0x9F:
+            return '_';  // APC
+        default:
+            return 0;
+    }
 }
 
 // xterm's modifier parameter as bits; nothing for a value no key sends.
@@ -86,12 +114,10 @@ void InputParser::add(std::uint8_t byte, std::int64_t now_ns) {
             x10_mouse(byte);
             break;
         case State::linux_key:
-            if (const auto scan_code = find(linux_console_keys, static_cast<char>(byte))) {
-                emit_scan_code(*scan_code, 0);
-                reset();
-            } else {
-                abandon(byte);
-            }
+            linux_key(byte);
+            break;
+        case State::spoilt:
+            spoilt(byte);
             break;
     }
 }
@@ -104,12 +130,13 @@ void InputParser::flush() {
     switch (state_) {
         case State::escape:
             emit_character(escape_byte);  // after Esc Esc, Alt+Esc
+            late_rest_until_ns_ = last_byte_ns_ + sequence_delay_ns;
             break;
         case State::csi:
         case State::ss3:
         case State::text:
             // Esc and the introducer alone: that key with Alt (Esc [ is Alt+[).
-            if (sequence_bytes_ == 0) {
+            if (sequence_bytes_ == 0 && after_escape_) {
                 alt_ = true;
                 emit_character(introducer_);
             }
@@ -121,8 +148,19 @@ void InputParser::flush() {
 }
 
 std::optional<std::int64_t> InputParser::deadline_ns() const {
-    if (state_ == State::ground) return std::nullopt;
-    return last_byte_ns_ + escape_delay_ns;
+    switch (state_) {
+        case State::ground:
+            return std::nullopt;
+        case State::escape:
+        case State::utf8:
+            return last_byte_ns_ + escape_delay_ns;
+        default:
+            return last_byte_ns_ + sequence_delay_ns;
+    }
+}
+
+bool InputParser::in_sequence() const {
+    return state_ != State::ground && state_ != State::utf8 && state_ != State::escape;
 }
 
 ParsedInput InputParser::take() {
@@ -135,10 +173,12 @@ void InputParser::reset() {
     state_ = State::ground;
     alt_ = false;
     introducer_ = 0;
+    after_escape_ = false;
     sequence_bytes_ = 0;
     parameters_.clear();
     intermediates_ = false;
     malformed_ = false;
+    last_text_byte_ = 0;
 }
 
 void InputParser::abandon(std::uint8_t byte) {
@@ -147,10 +187,20 @@ void InputParser::abandon(std::uint8_t byte) {
 }
 
 void InputParser::ground(std::uint8_t byte) {
-    if (byte == escape_byte) {
+    const bool late_rest = last_byte_ns_ < late_rest_until_ns_;
+    late_rest_until_ns_ = 0;
+    // Only CSI's [: an O after Esc is as likely the start of a typed word.
+    if (late_rest && byte == '[') {
+        begin(byte, false);
+        malformed_ = true;  // its Esc has been taken as Esc already
+    } else if (byte == escape_byte) {
         state_ = State::escape;
     } else if (byte < 0x80) {
         emit_character(byte);
+    } else if (byte < 0xA0) {
+        c1_control(byte);  // never the start of a UTF-8 character
+    } else if (upper_half_) {
+        if (const char32_t character = (*upper_half_)[byte - 0xA0]) emit_character(character);
     } else {
         // The lead byte gives the number of continuation bytes and the range of the first:
         // no overlong forms, no surrogates, nothing beyond U+10FFFF.
@@ -176,6 +226,10 @@ void InputParser::ground(std::uint8_t byte) {
 }
 
 void InputParser::utf8(std::uint8_t byte) {
+    if (byte >= 0x80 && byte <= 0xBF && (byte < lowest_ || byte > highest_)) {
+        reset();  // a continuation byte out of range: dropped with the partial character
+        return;
+    }
     if (byte < lowest_ || byte > highest_) {
         abandon(byte);  // the partial character is dropped, the byte read afresh
         return;
@@ -185,24 +239,46 @@ void InputParser::utf8(std::uint8_t byte) {
     highest_ = 0xBF;
     if (--continuation_bytes_ > 0) return;
     state_ = State::ground;
-    emit_character(code_point_);
+    if (code_point_ < 0xA0) {
+        c1_control(code_point_);
+    } else {
+        emit_character(code_point_);
+    }
 }
 
-void InputParser::escape(std::uint8_t byte) {
-    switch (byte) {
+void InputParser::c1_control(char32_t control) {
+    alt_ = false;
+    if (const std::uint8_t introducer = introducer_of(control)) begin(introducer, false);
+}
+
+void InputParser::begin(std::uint8_t introducer, bool after_escape) {
+    switch (introducer) {
         case '[':
             state_ = State::csi;
             break;
         case 'O':
             state_ = State::ss3;
             break;
+        default:
+            state_ = State::text;
+            break;
+    }
+    introducer_ = introducer;
+    after_escape_ = after_escape;
+    sequence_bytes_ = 0;
+}
+
+void InputParser::escape(std::uint8_t byte) {
+    switch (byte) {
+        case '[':  // CSI
+        case 'O':  // SS3
         case ']':  // OSC
         case 'P':  // DCS
         case 'X':  // SOS
         case '^':  // PM
         case '_':  // APC
-            state_ = State::text;
-            break;
+            begin(byte, true);
+            return;
         case escape_byte:
             if (!alt_) {
                 alt_ = true;  // Esc Esc: what follows comes with Alt
@@ -217,21 +293,48 @@ void InputParser::escape(std::uint8_t byte) {
             ground(byte);
             return;
     }
-    introducer_ = byte;
-    sequence_bytes_ = 0;
 }
 
-void InputParser::control_sequence(std::uint8_t byte) {
+void InputParser::spoil(std::uint8_t byte) {
     if (byte == escape_byte) {
         reset();
         state_ = State::escape;
         return;
     }
-    if (byte < 0x20 || byte >= 0x80) {
-        abandon(byte);  // a control or a character inside ends the sequence and counts itself
+    if (byte == cancel || byte == substitute) {
+        reset();
         return;
     }
+    reset();
+    state_ = State::spoilt;
+    if (byte < 0x20) emit_character(byte);
+}
+
+void InputParser::spoilt(std::uint8_t byte) {
+    if (is_final_byte(byte)) {
+        reset();
+    } else if (byte < 0x20) {
+        spoil(byte);
+    }
+}
+
+void InputParser::linux_key(std::uint8_t byte) {
+    if (!is_final_byte(byte)) {
+        spoil(byte);
+        return;
+    }
+    // Esc [ [ and a letter is one of the console's function keys, or nothing.
+    const auto scan_code = find(linux_console_keys, static_cast<char>(byte));
+    if (scan_code && !malformed_) emit_scan_code(*scan_code, 0);
+    reset();
+}
+
+void InputParser::control_sequence(std::uint8_t byte) {
     if (byte == delete_byte) return;  // ignored inside sequences
+    if (byte < 0x20 || byte >= 0x80) {
+        spoil(byte);
+        return;
+    }
     ++sequence_bytes_;
     if (byte < 0x30) {
         intermediates_ = true;
@@ -270,7 +373,9 @@ void InputParser::x10_mouse(std::uint8_t byte) {
     // Each byte is 32 more than the value; cells count from 1.
     const int buttons = mouse_bytes_[0] - 32;
     const int column = mouse_bytes_[1] - 33, row = mouse_bytes_[2] - 33;
+    const bool spoilt = malformed_;
     reset();
+    if (spoilt) return;
     // Motion and the wheel are not clicks; a release names no button.
     if ((buttons & 0x60) != 0) return;
     if ((buttons & 3) == 0) emit_click(column, row, true);
@@ -278,12 +383,14 @@ void InputParser::x10_mouse(std::uint8_t byte) {
 }
 
 void InputParser::text_string(std::uint8_t byte) {
-    if (byte == bell) {
+    // ST as a C1 byte of its own, or in UTF-8; not a continuation byte of another character.
+    const bool terminator =
+        byte == string_terminator && (last_text_byte_ < 0x80 || last_text_byte_ == utf8_c1_lead);
+    last_text_byte_ = byte;
+    if (byte == bell || byte == cancel || byte == substitute || terminator) {
         reset();
     } else if (byte == escape_byte) {
         state_ = State::text_escape;
-    } else if (byte == cancel || byte == substitute) {
-        abandon(byte);
     } else {
         ++sequence_bytes_;  // the string's content means nothing to us
     }

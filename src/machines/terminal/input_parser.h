@@ -2,6 +2,7 @@
 // escape sequence taken whole. Pure: fed bytes and told the time.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -19,16 +20,35 @@ struct ParsedInput {
 };
 
 // How long a byte that may begin a longer sequence waits for the rest: Esc alone, or Esc and
-// a key as that key with Alt.
+// a key as that key with Alt; and a UTF-8 character's first byte.
 inline constexpr std::int64_t escape_delay_ns = 25'000'000;
+// How long a sequence whose introducer has come waits for its next byte: a remote terminal's
+// link may split a key's sequence by far more than the escape delay, and a sequence cut short
+// must not type its tail.
+inline constexpr std::int64_t sequence_delay_ns = 500'000'000;
 
 // ECMA-48 escape sequences: CSI and SS3 (parameters, intermediates, final byte) and the
-// strings of OSC, DCS, SOS, PM and APC (up to ST or BEL). The known ones become keys or clicks,
-// every other one is dropped whole. Esc followed within the delay by a key is that key with
-// Alt: character 0 and the PC's scan code for it, or nothing where the PC has none. An invalid
-// UTF-8 byte is dropped alone and decoding starts again at the next byte.
+// strings of OSC, DCS, SOS, PM and APC (up to ST or BEL), introduced by Esc or by their C1
+// control, as a byte of its own or in UTF-8. The known ones become keys or clicks, every other
+// one is dropped whole, as DEC's terminals parse them: a byte that cannot belong to a sequence
+// (a character beyond ASCII, an invalid byte) spoils it, and the rest up to its final byte is
+// dropped with it; CAN and SUB cancel it; a control inside acts as itself, and Esc begins anew.
+// Esc followed within the delay by a key is that key with Alt: character 0 and the PC's scan
+// code for it, or nothing where the PC has none. A lone Esc settled as Esc, and then followed
+// within the sequence delay by the [ of a control sequence, drops the rest of that sequence.
+// An invalid UTF-8 byte is dropped alone and decoding starts again at the next byte.
 class InputParser {
 public:
+    // The characters of the bytes 0xA0 to 0xFF of a single-byte character set (Latin-1,
+    // Latin-9), 0 where it has none.
+    using UpperHalf = std::array<char32_t, 96>;
+
+    // Reading UTF-8.
+    InputParser() = default;
+    // Reading a single-byte character set: the bytes 0x80 to 0x9F are C1 controls, those
+    // above are characters of the set.
+    explicit InputParser(const UpperHalf& upper_half) : upper_half_(upper_half) {}
+
     // A byte that arrived at now_ns. A sequence still open from a byte the delay or longer
     // before is settled first.
     void add(std::uint8_t byte, std::int64_t now_ns);
@@ -38,13 +58,26 @@ public:
     void flush();
     // When an open sequence will be settled if no byte comes; none when nothing is open.
     std::optional<std::int64_t> deadline_ns() const;
+    // Inside an escape sequence or string, past its introducer: no byte makes a character now.
+    bool in_sequence() const;
 
     bool has_input() const { return !parsed_.empty(); }
     // The oldest input parsed and not yet taken.
     ParsedInput take();
 
 private:
-    enum class State { ground, utf8, escape, csi, ss3, text, text_escape, x10_mouse, linux_key };
+    enum class State {
+        ground,
+        utf8,
+        escape,
+        csi,
+        ss3,
+        text,
+        text_escape,
+        x10_mouse,
+        linux_key,
+        spoilt  // a spoilt control sequence, dropped up to its final byte
+    };
 
     void ground(std::uint8_t byte);
     void escape(std::uint8_t byte);
@@ -54,6 +87,14 @@ private:
     void utf8(std::uint8_t byte);
     void finish_csi(std::uint8_t final_byte);
     void finish_ss3(std::uint8_t final_byte);
+    void linux_key(std::uint8_t byte);
+    void spoilt(std::uint8_t byte);
+    // A C1 control, as a byte or a decoded character: an introducer opens its sequence.
+    void c1_control(char32_t control);
+    void begin(std::uint8_t introducer, bool after_escape);
+    // A byte that cannot belong to the open control sequence: Esc begins anew, CAN and SUB
+    // cancel, another control acts as itself; the sequence is dropped up to its final byte.
+    void spoil(std::uint8_t byte);
     // Ends the open sequence without input and takes `byte` afresh.
     void abandon(std::uint8_t byte);
     void reset();
@@ -66,6 +107,7 @@ private:
     State state_ = State::ground;
     bool alt_ = false;                // an Esc came before the key being read
     std::uint8_t introducer_ = 0;     // the byte after Esc that opened the sequence
+    bool after_escape_ = false;       // introduced by Esc, not by a C1 control
     std::size_t sequence_bytes_ = 0;  // bytes after the introducer
     std::string parameters_;          // CSI and SS3 parameter bytes, bounded
     bool intermediates_ = false;
@@ -74,7 +116,12 @@ private:
     int continuation_bytes_ = 0;
     std::uint8_t lowest_ = 0x80, highest_ = 0xBF;  // the next continuation byte's range
     std::uint8_t mouse_bytes_[3] = {};
+    std::uint8_t last_text_byte_ = 0;  // in a string: the byte before, for its terminator
     std::int64_t last_byte_ns_ = 0;
+    // Until then, an introducer in the ground state is the rest of a sequence whose Esc was
+    // settled as Esc alone.
+    std::int64_t late_rest_until_ns_ = 0;
+    std::optional<UpperHalf> upper_half_;  // none: UTF-8
 };
 
 }  // namespace stundenring::terminal

@@ -13,7 +13,7 @@ ImageRows ScreenImage::update(const Framebuffer& screen, const CellReader& reade
     generation_ = screen.generation;
     const auto read = [&](int column, int row) {
         cells_[static_cast<std::size_t>(row) * Framebuffer::columns + column] =
-            picture_cell(screen, reader, column + 1, row + 1);
+            picture_cell(screen, reader, column + 1, row + 1, repertoire_);
     };
     if (!known_ || cell_height_ != screen.cell_height || pixels_.size() != screen.pixels.size()) {
         known_ = true;

@@ -19,6 +19,9 @@ using ImageRows = std::bitset<Framebuffer::most_rows>;
 // the last update are read again; an unchanged generation costs nothing.
 class ScreenImage {
 public:
+    // Its cells in the characters the terminal can show.
+    explicit ScreenImage(Repertoire repertoire = Repertoire::unicode) : repertoire_(repertoire) {}
+
     // The rows in which a cell's picture may have changed: all of them when the image was read
     // from scratch.
     ImageRows update(const Framebuffer& screen, const CellReader& reader);
@@ -38,6 +41,7 @@ public:
     }
 
 private:
+    Repertoire repertoire_;
     std::uint64_t generation_ = 0;
     bool known_ = false;
     int rows_ = 0;

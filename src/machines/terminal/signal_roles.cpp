@@ -32,6 +32,8 @@ SignalRole signal_role(int signal_number) {
         case SIGPWR:
             return SignalRole::end;
         case SIGTSTP:
+        case SIGTTIN:  // sent from outside: stopping without giving the terminal back would
+        case SIGTTOU:  // leave the shell its prompt on the program's screen
             return SignalRole::suspend;
         case SIGCONT:
             return SignalRole::resume;

@@ -8,7 +8,7 @@ enum class SignalRole {
     end,         // ends the process by default and comes from outside: the program ends the
                  // clean way, and the process then ends by the signal itself
     crash,       // may be a fault of the program itself: the handler restores the terminal
-    suspend,     // the suspend key, or kill -TSTP
+    suspend,     // the suspend key, or kill -TSTP, -TTIN or -TTOU
     resume,      // continued after a stop
     resize,      // the terminal changed its size
 };

@@ -15,10 +15,12 @@
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <limits>
 #include <stdexcept>
 
@@ -47,6 +49,11 @@ int curses_fd = -1;           // curses' own descriptor of the terminal, for out
 int null_fd = -1;             // /dev/null, put in its place to cut curses off
 int restore_fd = -1;          // the terminal without blocking, for the restore without curses
 termios saved_modes{};
+// The file status flags of standard input and output before the start: a shell may leave the
+// terminal without blocking, on which curses would spin on a terminal that has stopped
+// reading. The program blocks on them itself, and gives them back as they were.
+int saved_input_flags = -1;
+int saved_output_flags = -1;
 std::array<struct sigaction, NSIG> previous_actions{};
 std::array<bool, NSIG> handled{};
 
@@ -79,12 +86,29 @@ void cut_output() {
     if (dup3(null_fd, curses_fd, O_CLOEXEC) == curses_fd) output_cut = 1;
 }
 
+// Blocking, noting the flags as they were unless they are noted already. Both are noted
+// before either is changed: the two are often one open file, which shares its flags.
+void take_descriptor_flags() {
+    if (saved_input_flags < 0) saved_input_flags = fcntl(STDIN_FILENO, F_GETFL);
+    if (saved_output_flags < 0) saved_output_flags = fcntl(STDOUT_FILENO, F_GETFL);
+    if (saved_input_flags >= 0) fcntl(STDIN_FILENO, F_SETFL, saved_input_flags & ~O_NONBLOCK);
+    if (saved_output_flags >= 0) fcntl(STDOUT_FILENO, F_SETFL, saved_output_flags & ~O_NONBLOCK);
+}
+
+// Safe in a signal handler.
+void give_back_descriptor_flags() {
+    if (saved_input_flags >= 0) fcntl(STDIN_FILENO, F_SETFL, saved_input_flags);
+    if (saved_output_flags >= 0) fcntl(STDOUT_FILENO, F_SETFL, saved_output_flags);
+    saved_input_flags = saved_output_flags = -1;
+}
+
 // Safe in a signal handler; the write never waits for a terminal that does not read.
 void restore_without_curses() {
     if (restore_fd >= 0 && write(restore_fd, plain_restore, sizeof plain_restore - 1) < 0) {
         // Nothing more can be done for a terminal that is gone or full.
     }
     tcsetattr(STDOUT_FILENO, TCSANOW, &saved_modes);
+    give_back_descriptor_flags();
 }
 
 void on_end_signal(int signal_number, siginfo_t* info, void*) {
@@ -110,6 +134,7 @@ void on_flag_signal(int signal_number) {
             break;
         case SignalRole::resume:
             continued = 1;
+            linux_system::note_continued();
             break;
         case SignalRole::resize:
             resized = 1;
@@ -123,7 +148,7 @@ void on_flag_signal(int signal_number) {
 
 void on_crash(int signal_number, siginfo_t* info, void*) {
     restore_without_curses();
-    if (const pid_t lp = linux_system::running_lp(); lp > 0) kill(lp, SIGKILL);
+    linux_system::end_running_lp();
     sigaction(signal_number, &previous_actions[static_cast<std::size_t>(signal_number)], nullptr);
     // A fault returns and faults again under the previous action (the default, or a
     // sanitizer's report); a signal that was sent is sent again.
@@ -246,6 +271,38 @@ std::runtime_error unusable(const std::string& why) {
                               ") / runtime error 61: cannot use the terminal (" + why + ")");
 }
 
+// The locale's character set when it names a single-byte one (Latin-1, Latin-9); else UTF-8,
+// also where it names none (C, POSIX, unset: usual on servers, whose terminals are UTF-8).
+// Without one of them, curses blanks every cell beyond ASCII. Only the character type: numbers
+// and texts keep the C rules everywhere else.
+bool take_character_set() {
+    std::setlocale(LC_CTYPE, "");
+    const std::string_view codeset = nl_langinfo(CODESET);
+    const bool single_byte = codeset != "UTF-8" && codeset != "ANSI_X3.4-1968" && MB_CUR_MAX == 1;
+    if (!single_byte && codeset != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
+    return single_byte;
+}
+
+// The characters of the single-byte set's upper half, as the locale reads them.
+InputParser::UpperHalf upper_half() {
+    InputParser::UpperHalf characters{};
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        const char byte = static_cast<char>(0xA0 + i);
+        std::mbstate_t state{};
+        wchar_t character = 0;
+        if (std::mbrtowc(&character, &byte, 1, &state) == 1)
+            characters[i] = static_cast<char32_t>(character);
+    }
+    return characters;
+}
+
+Repertoire repertoire_of(bool single_byte) {
+    if (single_byte) return Repertoire::single_byte;
+    const char* term = std::getenv("TERM");
+    return term != nullptr && std::string_view(term).starts_with("linux") ? Repertoire::console_font
+                                                                          : Repertoire::unicode;
+}
+
 bool has_string(const char* capability) {
     const char* value = tigetstr(capability);
     return value != nullptr && value != reinterpret_cast<const char*>(-1) && *value != '\0';
@@ -261,10 +318,10 @@ bool terminal_fits() {
 
 TerminalMachine::TerminalMachine() {
     assert(!machine_exists && "one terminal machine at a time: they would share the handlers");
-    // Only the character type: numbers and texts keep the C rules everywhere else. Without
-    // UTF-8, curses blanks every cell beyond ASCII.
-    std::setlocale(LC_CTYPE, "");
-    if (std::string_view(nl_langinfo(CODESET)) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
+    const bool single_byte = take_character_set();
+    repertoire_ = repertoire_of(single_byte);
+    image_ = ScreenImage(repertoire_);
+    if (single_byte) parser_ = InputParser(upper_half());
 
     if (tcgetattr(STDOUT_FILENO, &saved_modes) != 0) throw unusable("tcgetattr");
     const auto give_up = [this](const std::string& why) {
@@ -280,6 +337,7 @@ TerminalMachine::TerminalMachine() {
         }
         curses_out_ = nullptr;
         curses_fd = -1;
+        give_back_descriptor_flags();
         restore_handlers();
         close_descriptors();
         return unusable(why);
@@ -295,6 +353,10 @@ TerminalMachine::TerminalMachine() {
         throw give_up("pipe2");
     steady_sleep_.emplace({STDIN_FILENO, wake_pipe[0]});
     install_handlers();
+    take_descriptor_flags();
+    // The size the terminal itself tells, whatever LINES and COLUMNS of the environment say:
+    // they are often left from another terminal.
+    use_tioctl(TRUE);
     curses_ = newterm(nullptr, curses_out_, stdin);
     const char* term = std::getenv("TERM");
     const std::string term_text = std::string("TERM=") + (term != nullptr ? term : "");
@@ -361,6 +423,7 @@ TerminalMachine::~TerminalMachine() {
     delscreen(curses_);
     std::fclose(curses_out_);
     curses_fd = -1;
+    give_back_descriptor_flags();
     restore_handlers();
     close_descriptors();
     if (const int signal_number = end_signal; signal_number != 0) end_by(signal_number);
@@ -428,7 +491,14 @@ void TerminalMachine::show_cells(int first_row, int end_row, int first_column, i
 }
 
 void TerminalMachine::write_cell(int row, int column, const TerminalCell& cell) {
-    const wchar_t text[2] = {static_cast<wchar_t>(cell.character), L'\0'};
+    wchar_t character = static_cast<wchar_t>(cell.character);
+    if (repertoire_ == Repertoire::single_byte) {
+        char bytes[MB_LEN_MAX];
+        std::mbstate_t state{};
+        if (std::wcrtomb(bytes, character, &state) == static_cast<std::size_t>(-1))
+            character = static_cast<wchar_t>(ascii_stand_in(cell.character));
+    }
+    const wchar_t text[2] = {character, L'\0'};
     cchar_t shape{};
     if (cell.terminal_colours) {
         setcchar(&shape, text, A_NORMAL, 0, nullptr);
@@ -485,6 +555,7 @@ void TerminalMachine::suspend(InputSink& input) {
     if (tcgetpgrp(STDOUT_FILENO) == getpgrp()) {
         const OutputGuard guard;
         endwin();
+        give_back_descriptor_flags();
     }
     // Stopped the way the shell expects after the suspend key; SIGCONT goes on from here.
     struct sigaction stop {};
@@ -505,6 +576,7 @@ void TerminalMachine::take_back() {
         const OutputGuard guard;
         endwin();
     }
+    take_descriptor_flags();
     follow_resize();
     keypad(stdscr, TRUE);
 }

@@ -76,6 +76,7 @@ private:
     std::FILE* curses_out_ = nullptr;
     const Framebuffer* screen_ = nullptr;
     CellReader reader_;
+    Repertoire repertoire_ = Repertoire::unicode;
     ScreenImage image_;
     InputParser parser_;
     std::optional<linux_system::DescriptorSleep> steady_sleep_;  // the terminal and wake-ups

@@ -1,5 +1,4 @@
-// Which displays SDL may use, and what the X11 window manager supports, asked through the
-// display connection SDL opened.
+// What the X11 window manager supports, asked through the display connection SDL opened.
 #include "machines/window/desktop.h"
 
 #include <SDL.h>
@@ -10,10 +9,6 @@ namespace stundenring::window {
 
 namespace {
 
-bool named(const char* value) {
-    return value != nullptr && *value != '\0';
-}
-
 // The X11 side of an SDL window; false on other display systems.
 bool x11_info(SDL_Window* window, SDL_SysWMinfo& info) {
     SDL_VERSION(&info.version);
@@ -21,16 +16,6 @@ bool x11_info(SDL_Window* window, SDL_SysWMinfo& info) {
 }
 
 }  // namespace
-
-std::string video_drivers(const DisplayNames& names) {
-    std::string drivers;
-    if (named(names.x11)) drivers = "x11";
-    const bool wayland_found =
-        named(names.wayland) &&
-        (names.wayland[0] == '/' || (names.runtime_dir != nullptr && names.runtime_dir[0] == '/'));
-    if (wayland_found) drivers += drivers.empty() ? "wayland" : ",wayland";
-    return drivers;
-}
 
 bool full_screen_possible(SDL_Window* window) {
     SDL_SysWMinfo info;

@@ -2,26 +2,12 @@
 #pragma once
 
 #include <span>
-#include <string>
 
 struct SDL_Rect;
 struct SDL_Surface;
 struct SDL_Window;
 
 namespace stundenring::window {
-
-// The environment that names the displays: DISPLAY, WAYLAND_DISPLAY and XDG_RUNTIME_DIR, each
-// nullptr when unset.
-struct DisplayNames {
-    const char* x11 = nullptr;
-    const char* wayland = nullptr;
-    const char* runtime_dir = nullptr;
-};
-
-// The SDL video drivers of the displays named, X11 first as SDL prefers it; empty when none.
-// Wayland only when its socket can be found: a name that is not a path needs XDG_RUNTIME_DIR
-// as an absolute path, or the Wayland library writes its complaint to stderr.
-std::string video_drivers(const DisplayNames& names);
 
 // Whether the desktop can show the window full screen. On X11 that takes a window manager that
 // says it supports _NET_WM_STATE_FULLSCREEN; without one SDL would believe the window had

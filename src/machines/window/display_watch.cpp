@@ -3,7 +3,6 @@
 #include "machines/window/display_watch.h"
 
 #include <X11/Xlib.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cassert>
@@ -26,7 +25,7 @@ int on_connection_lost(Display*) {
     const ssize_t written =
         write(STDERR_FILENO, display_lost_message.data(), display_lost_message.size());
     static_cast<void>(written);
-    if (const pid_t lp = linux_system::running_lp(); lp > 0) kill(lp, SIGKILL);
+    linux_system::end_running_lp();
     _exit(display_lost_status);
 }
 

@@ -33,22 +33,14 @@ constexpr std::int64_t printing_turn_ns = 10'000'000;
 // program run.
 constexpr int events_per_wait = 256;
 
-bool has_environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
-}
-
-// The drivers of the displays the environment names. Without them SDL would fall back to an
-// invisible offscreen window, and a Wayland library asked without a Wayland display writes
-// complaints to stderr.
-std::string named_video_drivers() {
-    return video_drivers(
-        {std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_RUNTIME_DIR")});
-}
-
 void set_hints(const std::string& video_drivers) {
-    // A user's SDL_VIDEODRIVER still wins over this hint.
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, video_drivers.c_str());
+    // Only the displays that answered: without them SDL would fall back to an invisible
+    // offscreen window, and a Wayland library asked without a Wayland display writes
+    // complaints to stderr. A user's SDL_VIDEODRIVER still wins over this hint.
+    if (!video_drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, video_drivers.c_str());
+    // The ending signals are the program's own (end_signals_): SDL's would only queue a quit,
+    // which a display that hangs keeps from ever being read.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The window surface in memory, painted by the program itself and sent to the display a
     // changed rectangle at a time; not through OpenGL, which costs 3-4 % of a core on a
     // machine without a graphics card.
@@ -89,15 +81,9 @@ void no_log(void*, int, SDL_LogPriority, const char*) {
 
 }  // namespace
 
-WindowMachine::WindowMachine() {
-    const std::string drivers = named_video_drivers();
-    if (drivers.empty() && !has_environment("SDL_VIDEODRIVER")) {
-        throw std::runtime_error(has_environment("WAYLAND_DISPLAY")
-                                     ? "WAYLAND_DISPLAY without a usable XDG_RUNTIME_DIR"
-                                     : "no display named in DISPLAY or WAYLAND_DISPLAY");
-    }
+WindowMachine::WindowMachine(const std::string& video_drivers) {
     SDL_LogSetOutputFunction(no_log, nullptr);
-    set_hints(drivers);
+    set_hints(video_drivers);
     const auto fail = [this](const char* step) {
         const std::string reason = std::string(step) + ": " + SDL_GetError();
         release();
@@ -214,6 +200,10 @@ void WindowMachine::present() {
 }
 
 void WindowMachine::wait(std::int64_t deadline_ns, InputSink& input) {
+    if (end_signals_.requested()) {
+        input.end_request(0);
+        return;
+    }
     std::int64_t now_ns = monotonic_ns();
     const bool changed =
         redraw_ || (screen_ != nullptr && screen_->generation != shown_generation_);
@@ -233,6 +223,7 @@ void WindowMachine::wait(std::int64_t deadline_ns, InputSink& input) {
         // Rounded up: a wait that ended a little early would be asked for again at once.
         SDL_WaitEventTimeout(nullptr, static_cast<int>((remaining_ns + 999'999) / 1'000'000));
         take_events(input);
+        if (end_signals_.requested()) input.end_request(0);
         return;
     }
     const bool queued = display_.has_queued_events() ||
@@ -244,6 +235,7 @@ void WindowMachine::wait(std::int64_t deadline_ns, InputSink& input) {
         std::clamp(deadline_ns - now_ns, std::int64_t{0}, longest_wait_ns);
     std::array<short, 1> events{};
     if (display_sleep_->sleep_until(now_ns + remaining_ns, events) != 0) take_events(input);
+    if (end_signals_.requested()) input.end_request(0);
 }
 
 bool WindowMachine::take_events(InputSink& input) {
@@ -274,7 +266,7 @@ std::size_t WindowMachine::handle(const SDL_Event& event, InputSink& input) {
         ++keys;
     };
     switch (event.type) {
-        case SDL_QUIT:  // the last window closed, or SIGTERM or SIGINT
+        case SDL_QUIT:  // the last window closed
             input.end_request(0);
             break;
         case SDL_WINDOWEVENT:

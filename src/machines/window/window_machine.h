@@ -12,6 +12,7 @@
 #include "machines/window/beeper.h"
 #include "machines/window/desktop.h"
 #include "machines/window/display_watch.h"
+#include "machines/window/end_signals.h"
 #include "machines/window/picture.h"
 
 struct SDL_Window;
@@ -20,13 +21,14 @@ union SDL_Event;
 
 namespace stundenring::window {
 
-// Opens the window; only one may exist at a time. Throws std::runtime_error when no display
-// answers or the window has no surface to paint. The close button, SIGTERM and SIGINT (which SDL
-// turns into a quit) end the program with status 0; the display going away ends it with
-// display_lost_status.
+// Opens the window on the SDL video drivers given (of displays that have answered; empty for
+// those of SDL_VIDEODRIVER); only one may exist at a time. Throws std::runtime_error when the
+// display refuses it or the window has no surface to paint. The close button, SIGTERM, SIGINT
+// and SIGHUP end the program with status 0, within end_grace_us even when the display hangs;
+// the display going away ends it with display_lost_status.
 class WindowMachine final : public LinuxMachine {
 public:
-    WindowMachine();
+    explicit WindowMachine(const std::string& video_drivers);
     ~WindowMachine() override;
     WindowMachine(const WindowMachine&) = delete;
     WindowMachine& operator=(const WindowMachine&) = delete;
@@ -52,7 +54,8 @@ private:
     void report_mouse(int x, int y, bool left_button, bool release, InputSink& input);
     void toggle_full_screen();
 
-    DisplayWatch display_watch_;  // first: it must outlive SDL's connection
+    EndSignals end_signals_;      // first: it must outlive SDL
+    DisplayWatch display_watch_;  // it must outlive SDL's connection
     SDL_Window* window_ = nullptr;
     DisplayConnection display_;
     std::optional<linux_system::DescriptorSleep> display_sleep_;  // on display_

@@ -4,6 +4,6 @@
 #include "machines/window/window_machine.h"
 
 extern "C" __attribute__((visibility("default"))) stundenring::Machine*
-stundenring_open_window_machine() {
-    return new stundenring::window::WindowMachine();
+stundenring_open_window_machine(const char* video_drivers) {
+    return new stundenring::window::WindowMachine(video_drivers);
 }

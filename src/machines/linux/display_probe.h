@@ -1,0 +1,41 @@
+// Which of the displays the environment names answers, asked before any display library
+// touches them: Xlib and the Wayland library wait for ever for a server that accepted the
+// connection and never replies, and an ending signal would find the program stuck inside them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace stundenring::linux_system {
+
+// The environment that names the displays: DISPLAY, WAYLAND_DISPLAY and XDG_RUNTIME_DIR, each
+// nullptr when unset.
+struct DisplayNames {
+    const char* x11 = nullptr;
+    const char* wayland = nullptr;
+    const char* runtime_dir = nullptr;
+};
+
+// The SDL video drivers of the displays named, X11 first as SDL prefers it; empty when none.
+// Wayland only when its socket can be found: a name that is not a path needs XDG_RUNTIME_DIR
+// as an absolute path, or the Wayland library writes its complaint to stderr.
+std::string video_drivers(const DisplayNames& names);
+
+// How long a display may take to answer the first message of its protocol.
+inline constexpr std::int64_t display_answer_limit_ns = 2'000'000'000;
+
+struct AnsweringDisplays {
+    std::string video_drivers;  // of the displays that answered, in SDL's order
+    // When none answered: the first that took the connection and then said nothing, as
+    // "DISPLAY=127.0.0.1:5"; empty when none could even be reached.
+    std::string silent;
+};
+
+// Connects to each display named and sends the first message of its protocol (an X11
+// connection set-up, a Wayland registry request and sync); a display answers when it sends
+// anything back within answer_limit_ns. A refusal counts as an answer: the display library
+// then says why.
+AnsweringDisplays answering_displays(const DisplayNames& names,
+                                     std::int64_t answer_limit_ns = display_answer_limit_ns);
+
+}  // namespace stundenring::linux_system

@@ -1,0 +1,69 @@
+// Ending signals with a deadline for the clean end.
+#include "machines/window/end_signals.h"
+
+#include <signal.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <array>
+#include <cassert>
+
+#include "machines/linux/printer.h"
+
+namespace stundenring::window {
+
+namespace {
+
+constexpr std::array<int, 4> taken_signals = {SIGTERM, SIGINT, SIGHUP, SIGALRM};
+std::array<struct sigaction, taken_signals.size()> previous_actions{};
+std::array<bool, taken_signals.size()> taken{};
+volatile sig_atomic_t end_requested = 0;
+bool watching = false;
+
+void on_end_signal(int) {
+    if (end_requested != 0) return;
+    end_requested = 1;
+    const itimerval grace{{0, 0}, {0, end_grace_us}};
+    setitimer(ITIMER_REAL, &grace, nullptr);
+}
+
+// The status the clean end gives after an ending signal.
+void on_grace_over(int) {
+    linux_system::end_running_lp();
+    _exit(0);
+}
+
+}  // namespace
+
+EndSignals::EndSignals() {
+    assert(!watching && "one set of end signals at a time: the handlers are process-wide");
+    watching = true;
+    end_requested = 0;
+    for (std::size_t i = 0; i < taken_signals.size(); ++i) {
+        const int signal_number = taken_signals[i];
+        if (sigaction(signal_number, nullptr, &previous_actions[i]) != 0) continue;
+        // A signal the caller ignores (nohup) stays ignored.
+        if (previous_actions[i].sa_handler == SIG_IGN && signal_number != SIGALRM) continue;
+        struct sigaction action {};
+        sigemptyset(&action.sa_mask);
+        // No SA_RESTART: the machine's sleep returns for the request to be seen.
+        action.sa_handler = signal_number == SIGALRM ? on_grace_over : on_end_signal;
+        taken[i] = sigaction(signal_number, &action, nullptr) == 0;
+    }
+}
+
+EndSignals::~EndSignals() {
+    const itimerval off{};
+    setitimer(ITIMER_REAL, &off, nullptr);
+    for (std::size_t i = 0; i < taken_signals.size(); ++i) {
+        if (taken[i]) sigaction(taken_signals[i], &previous_actions[i], nullptr);
+        taken[i] = false;
+    }
+    watching = false;
+}
+
+bool EndSignals::requested() const {
+    return end_requested != 0;
+}
+
+}  // namespace stundenring::window

@@ -1,0 +1,147 @@
+// Which SDL video drivers the environment's display names call for, and which of those
+// displays answer: against sockets of the test's own that answer, stay silent or are not there.
+#include "machines/linux/display_probe.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+namespace stundenring::linux_system {
+namespace {
+
+TEST(VideoDriversTest, OffersWaylandOnlyWhenItsSocketCanBeFound) {
+    struct Case {
+        DisplayNames names;
+        const char* drivers;
+    };
+    const Case cases[] = {
+        {{nullptr, nullptr, nullptr}, ""},
+        {{"", "", "/run/user/1000"}, ""},
+        {{":0", nullptr, nullptr}, "x11"},
+        {{":0", "wayland-0", "/run/user/1000"}, "x11,wayland"},
+        {{nullptr, "wayland-0", "/run/user/1000"}, "wayland"},
+        {{nullptr, "wayland-0", "/nonexistent"}, "wayland"},  // fails quietly when asked
+        {{nullptr, "wayland-0", nullptr}, ""},
+        {{nullptr, "wayland-0", ""}, ""},
+        {{nullptr, "wayland-0", "run/user/1000"}, ""},
+        {{":0", "wayland-0", nullptr}, "x11"},
+        {{nullptr, "/run/user/1000/wayland-0", nullptr}, "wayland"},
+    };
+    for (const Case& c : cases) {
+        const auto shown = [](const char* value) { return value ? value : "(unset)"; };
+        SCOPED_TRACE(testing::Message() << "DISPLAY " << shown(c.names.x11) << ", WAYLAND_DISPLAY "
+                                        << shown(c.names.wayland) << ", XDG_RUNTIME_DIR "
+                                        << shown(c.names.runtime_dir));
+        EXPECT_EQ(video_drivers(c.names), c.drivers);
+    }
+}
+
+// A listening socket of the test's own: a display that takes the connection.
+class Listener {
+public:
+    // On the loopback interface, at a free port of the X11 range 6000 + display number.
+    Listener() {
+        for (int number = 0; number < 100 && fd_ < 0; ++number) {
+            fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(static_cast<std::uint16_t>(6000 + number));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                listen(fd_, 4) == 0) {
+                name_ = "127.0.0.1:" + std::to_string(number);
+            } else {
+                close(fd_);
+                fd_ = -1;
+            }
+        }
+    }
+    // At a path, as a Wayland compositor listens.
+    explicit Listener(const std::filesystem::path& path) {
+        fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        if (bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            listen(fd_, 4) != 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+        name_ = path.string();
+    }
+    ~Listener() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+    bool listening() const { return fd_ >= 0; }
+    const std::string& name() const { return name_; }
+    // Takes the next connection, reads its first message and sends one byte back.
+    void answer_once() const {
+        const int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        char message[64];
+        if (client < 0) return;
+        if (read(client, message, sizeof message) > 0 && write(client, "\1", 1) == 1) {
+            // the byte of an answer is all the probe reads
+        }
+        close(client);
+    }
+
+private:
+    int fd_ = -1;
+    std::string name_;
+};
+
+constexpr std::int64_t short_limit_ns = 300'000'000;
+
+TEST(AnsweringDisplaysTest, OnlyADisplayThatAnswersCounts) {
+    const Listener silent_x11;
+    ASSERT_TRUE(silent_x11.listening());
+    const auto begun = std::chrono::steady_clock::now();
+    const AnsweringDisplays silent =
+        answering_displays({silent_x11.name().c_str()}, short_limit_ns);
+    EXPECT_EQ(silent.video_drivers, "");
+    EXPECT_EQ(silent.silent, "DISPLAY=" + silent_x11.name());
+    EXPECT_GE(std::chrono::steady_clock::now() - begun, std::chrono::nanoseconds(short_limit_ns));
+
+    const Listener answering_x11;
+    ASSERT_TRUE(answering_x11.listening());
+    std::thread server([&] { answering_x11.answer_once(); });
+    const AnsweringDisplays answered =
+        answering_displays({answering_x11.name().c_str()}, 20 * short_limit_ns);
+    server.join();
+    EXPECT_EQ(answered.video_drivers, "x11");
+    EXPECT_EQ(answered.silent, "");
+}
+
+TEST(AnsweringDisplaysTest, ASilentWaylandSocketAndAMissingDisplay) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("stundenring-probe-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    {
+        const Listener wayland(folder / "wayland-silent");
+        ASSERT_TRUE(wayland.listening());
+        const AnsweringDisplays silent =
+            answering_displays({nullptr, "wayland-silent", folder.c_str()}, short_limit_ns);
+        EXPECT_EQ(silent.video_drivers, "");
+        EXPECT_EQ(silent.silent, "WAYLAND_DISPLAY=wayland-silent");
+    }
+    // Nothing listens there: unreachable, neither answering nor silent.
+    const AnsweringDisplays missing =
+        answering_displays({":65000", "wayland-silent", folder.c_str()}, short_limit_ns);
+    EXPECT_EQ(missing.video_drivers, "");
+    EXPECT_EQ(missing.silent, "");
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace stundenring::linux_system
