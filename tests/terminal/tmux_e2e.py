@@ -36,7 +36,7 @@ CITIES = [
 ]
 assert len(CITIES) == 22
 
-NOTE = "Terminal auf 80x25 vergrößern / resize terminal to 80x25"
+NOTE = "Terminal auf 80x24 vergrößern / resize terminal to 80x24"
 NO_MACHINE = ("stundenring: Laufzeitfehler 61: weder grafische Anzeige noch Terminal gefunden / "
               "runtime error 61: found neither a graphical display nor a terminal\n")
 CYAN, RED, GREY, DARK_GREY, BLACK = 3, 4, 7, 8, 0

@@ -61,7 +61,7 @@ struct TerminalSize {
 // picture may lose its lowest rows.
 inline constexpr TerminalSize needed_size{23, 80};
 inline constexpr std::u32string_view small_terminal_note =
-    U"Terminal auf 80x25 vergrößern / resize terminal to 80x25";
+    U"Terminal auf 80x24 vergrößern / resize terminal to 80x24";
 inline constexpr std::uint8_t note_foreground = 0, note_background = 7;
 // Around the framebuffer's picture the terminal keeps its own background.
 inline constexpr TerminalCell surround_cell{U' ', 0, 0, true};
