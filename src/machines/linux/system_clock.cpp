@@ -66,6 +66,7 @@ LocalDateTime local_time() {
     }
     LocalDateTime reading = kept;
     reading.time.hundredths = static_cast<int>(now.tv_nsec / 10'000'000);
+    reading.second_ns = static_cast<std::int32_t>(now.tv_nsec);
     return reading;
 }
 
