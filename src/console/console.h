@@ -148,6 +148,9 @@ private:
     void clock_step() override;
     // Hands idle time to the machine until deadline_ns or input; ends the program if asked.
     void idle_until(std::int64_t deadline_ns);
+    // A wait for input alone (a key, a click, a released button) sleeps this long at a time:
+    // input wakes it at once, and nothing else on such a screen changes.
+    static constexpr std::int64_t input_wait_ns = 1'000'000'000;
     // Until when a key poll that follows no wait idles: in a loop that only polls, 40 ms after
     // a break, else until the clock's next second begins; not at all after a key.
     std::int64_t poll_idle_deadline_ns();
