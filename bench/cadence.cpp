@@ -130,9 +130,13 @@ int live(int periods) {
     const std::vector<std::int64_t> ends = bench::pause_ends(machine);
     const double specified_ms = pass_ticks / 18.2065 * 1e3;
     std::vector<double> period_ms, deviation_us;
+    // The cycle sleeps through quiet passes: a gap between two wake-ups spans whole passes,
+    // and its deviation from them is how far the later wake-up is off its grid instant.
     for (std::size_t i = 1; i < ends.size(); ++i) {
-        period_ms.push_back((ends[i] - ends[i - 1]) / 1e6);
-        deviation_us.push_back(std::abs(period_ms.back() - specified_ms) * 1e3);
+        const double gap_ms = (ends[i] - ends[i - 1]) / 1e6;
+        const double passes = std::max(1.0, std::round(gap_ms / specified_ms));
+        period_ms.push_back(gap_ms / passes);
+        deviation_us.push_back(std::abs(gap_ms - passes * specified_ms) * 1e3);
     }
     // How late each pause ended after its deadline: the wake-up latency inside the program.
     std::vector<double> late_us;
@@ -171,12 +175,11 @@ int own_time() {
     const ScreenId next = main_screen_redraw(state, console);
     const std::int64_t end_ns = linux_system::monotonic_ns();
     if (next != ScreenId::clock_restore) return 1;
-    const std::size_t passes = bench::pause_ends(machine).size();
+    const std::size_t wakes = bench::pause_ends(machine).size();
     // The first pause ends at the third tick boundary from wherever the run began, so the run
     // lasts between 386 and 387 ticks.
-    std::printf(
-        "{\"passes\": %zu, \"length_s\": %.4f, \"shortest_s\": %.4f, \"longest_s\": %.4f}\n",
-        passes, (end_ns - start_ns) / 1e9, 386 / 18.2065, 387 / 18.2065);
+    std::printf("{\"wakes\": %zu, \"length_s\": %.4f, \"shortest_s\": %.4f, \"longest_s\": %.4f}\n",
+                wakes, (end_ns - start_ns) / 1e9, 386 / 18.2065, 387 / 18.2065);
     return 0;
 }
 

@@ -150,7 +150,7 @@ void window_whole_frame(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);  // SDL_VIDEODRIVER=x11 measures a real display
     std::unique_ptr<window::WindowMachine> machine;
     try {
-        machine = std::make_unique<window::WindowMachine>();
+        machine = std::make_unique<window::WindowMachine>(std::string{});  // SDL_VIDEODRIVER
     } catch (const std::exception& error) {
         state.SkipWithError(error.what());
         for (auto _ : state) {

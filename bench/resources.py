@@ -35,6 +35,19 @@ def cpu_ns(pid):
     return time.clock_gettime_ns(((~pid) << 3) | 2)
 
 
+def times_scheduled(pid):
+    """How often the kernel has put any thread of the process on a CPU: its wake-ups, counted
+    from the third field of each thread's /proc/PID/task/TID/schedstat."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[2])
+        except (FileNotFoundError, ProcessLookupError):
+            pass  # a thread that ended meanwhile
+    return total
+
+
 def stat_cpu_ticks(pid):
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
@@ -109,6 +122,7 @@ class Sampler:
         self.t0 = time.monotonic()
         self.cpu0, self.ticks0 = cpu_ns(self.pid), stat_cpu_ticks(self.pid)
         self.server0 = cpu_ns(self.server_pid)
+        self.scheduled0 = times_scheduled(self.pid)
 
     def sample(self):
         self.rss_kb.append(status_kb(self.pid, "VmRSS"))
@@ -122,6 +136,7 @@ class Sampler:
             "cpu_percent": (cpu - self.cpu0) / 1e9 / elapsed * 100,
             "stat_cpu_percent": (ticks - self.ticks0) * tick_s / elapsed * 100,
             "server_cpu_percent": (server - self.server0) / 1e9 / elapsed * 100,
+            "wakeups_per_s": (times_scheduled(self.pid) - self.scheduled0) / elapsed,
             "rss_peak_mb": status_kb(self.pid, "VmHWM") / 1024,
             "rss_steady_mb": statistics.median(self.rss_kb) / 1024,
         }

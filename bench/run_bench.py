@@ -173,7 +173,7 @@ def cadence_table(live, own_time, latency, wakes):
         ["\\|period − 3 ticks\\|, max", "–", f"{deviation['max_us']:.0f} µs", ""],
         ["pause end after its deadline, p50 / p99 / max", "–",
          f"{late['p50_us']:.0f} / {late['p99_us']:.0f} / {late['max_us']:.0f} µs", ""],
-        [f"whole own-time run ({own_time['passes']} passes)",
+        [f"whole own-time run (129 passes, {own_time['wakes']} wake-ups)",
          f"≈ 21.26 s ({own_time['shortest_s']:.2f}–{own_time['longest_s']:.2f} s: 386–387 "
          "ticks)", f"{own_time['length_s']:.3f} s", "met" if in_range else "**missed**"],
         [f"physical limit: wake-up latency of `clock_nanosleep`, {latency['sleep_ms']:.1f} ms "
@@ -184,13 +184,13 @@ def cadence_table(live, own_time, latency, wakes):
         ["physical limit of \\|period − 3 ticks\\|: change of `epoll_pwait2`'s lateness from one "
          "wake-up to the next, p50 / p99 / max", "–",
          f"{pd['p50_us']:.0f} / {pd['p99_us']:.0f} / {pd['max_us']:.0f} µs", ""],
-        ["periods within 1 ms of 3 ticks", "–",
+        ["wake-ups within 1 ms of their 3-tick grid instant", "–",
          f"{live['periods'] - live['periods_over_1ms']} of {live['periods']}", ""],
     ] + [[f"physical limit: CPU of the wake-ups alone, a process sleeping in `epoll_pwait2` "
           f"{w['per_second']:.1f} times a second", "–",
           f"{w['cpu_percent']:.4f} % of a core ({w['us_per_wake']:.0f} µs a wake)", ""]
          for w in wakes]
-    return table([f"Cadence on the real timer ({live['periods']} pass periods)", "Goal",
+    return table([f"Cadence on the real timer ({live['periods']} wake-ups)", "Goal",
                   "Measured", ""], rows)
 
 
@@ -216,9 +216,12 @@ def resource_tables(results):
         return table(headers + ["Goal", ""], rows)
 
     terminal = [
-        ["CPU % of one core", "cpu_percent", 3, "overview ≤ 0.04, menu ≤ 0.03",
-         lambda: f"{verdict(med('terminal_overview', 'cpu_percent'), 0.04)}, "
-                 f"{verdict(med('terminal_menu', 'cpu_percent'), 0.03)}"],
+        ["CPU % of one core", "cpu_percent", 3, "overview ≤ 0.6 × `tty-clock -s -c`",
+         lambda: verdict(med("terminal_overview", "cpu_percent"),
+                         0.6 * (med("tty_clock", "cpu_percent") or 0))],
+        ["wake-ups a second (every thread)", "wakeups_per_s", 2, "overview ≤ 1.5, menu ≤ 1.1",
+         lambda: f"{verdict(med('terminal_overview', 'wakeups_per_s'), 1.5)}, "
+                 f"{verdict(med('terminal_menu', 'wakeups_per_s'), 1.1)}"],
         ["tmux server CPU %", "server_cpu_percent", 3, "–", lambda: ""],
         ["resident, peak (MB)", "rss_peak_mb", 2, "≤ 6",
          lambda: verdict(max(med("terminal_overview", "rss_peak_mb") or 0,
@@ -236,11 +239,15 @@ def resource_tables(results):
          "overview ÷ tty-clock 6/s"])
 
     window = [
-        ["CPU % of one core", "cpu_percent", 3, "overview ≤ 0.05, menu ≤ 0.05",
-         lambda: f"{verdict(med('window_overview', 'cpu_percent'), 0.05)}, "
-                 f"{verdict(med('window_menu', 'cpu_percent'), 0.05)}"],
-        ["X server (Xvfb) CPU %", "server_cpu_percent", 3, "overview ≤ 0.02",
-         lambda: verdict(med("window_overview", "server_cpu_percent"), 0.02)],
+        ["CPU % of one core", "cpu_percent", 3, "overview ≤ xclock",
+         lambda: verdict(med("window_overview", "cpu_percent"),
+                         med("xclock", "cpu_percent") or 0)],
+        ["wake-ups a second (every thread)", "wakeups_per_s", 2, "overview ≤ 1.5, menu ≤ 1.1",
+         lambda: f"{verdict(med('window_overview', 'wakeups_per_s'), 1.5)}, "
+                 f"{verdict(med('window_menu', 'wakeups_per_s'), 1.1)}"],
+        ["X server (Xvfb) CPU %", "server_cpu_percent", 3, "overview ≤ xclock's",
+         lambda: verdict(med("window_overview", "server_cpu_percent"),
+                         med("xclock", "server_cpu_percent") or 0)],
         ["resident, peak (MB)", "rss_peak_mb", 1, "≤ 40",
          lambda: verdict(max(med("window_overview", "rss_peak_mb") or 0,
                              med("window_menu", "rss_peak_mb") or 0), 40)],

@@ -12,8 +12,10 @@ namespace stundenring {
 int Program::run(ScreenId first) {
     try {
         ScreenId screen = first;
-        while (screen != ScreenId::end)
+        while (screen != ScreenId::end) {
             screen = run_screen(screen);
+            if (on_screen_exit) on_screen_exit(screen, state_);
+        }
         return 0;
     } catch (const ProgramEnd& end) {
         return end.exit_status;  // the machine restores the display as it closes

@@ -1,6 +1,8 @@
 // The program: its state and the loop that runs one screen after another.
 #pragma once
 
+#include <functional>
+
 #include "console/console.h"
 #include "core/app_state.h"
 #include "core/screen_id.h"
@@ -20,6 +22,9 @@ public:
     int run(ScreenId first = ScreenId::intro);
 
     AppState& state() { return state_; }
+
+    // Called as each screen is left, with the screen it leaves for: lets a test follow a run.
+    std::function<void(ScreenId next, const AppState& state)> on_screen_exit;
 
 private:
     ScreenId run_screen(ScreenId screen);

@@ -13,7 +13,6 @@ namespace stundenring {
 namespace {
 
 constexpr std::uint8_t black = 0, red = 4, grey = 7, yellow = 14, light_cyan = 11, white = 15;
-constexpr std::int64_t alert_poll_ns = 10'000'000;
 constexpr int bevel = 2;
 
 }  // namespace
@@ -166,7 +165,7 @@ void Console::draw_icon(int icon, int x, int y) {
 
 void Console::wait_for_mouse_release() {
     while (mouse_button_)
-        idle_until(machine_.monotonic_ns() + alert_poll_ns);
+        idle_until(machine_.monotonic_ns() + input_wait_ns);
 }
 
 int Console::alert_box(int icon, std::string_view text, int default_button,
@@ -243,8 +242,9 @@ int Console::alert_box(int icon, std::string_view text, int default_button,
     // Any number may be the answer (Return gives the default unchanged, even a negative one),
     // so "no answer yet" is an empty optional rather than a number.
     std::optional<int> result;
-    while (!result) {
-        idle_until(machine_.monotonic_ns() + alert_poll_ns);
+    // What came while the button was held is answered first, then each input as it comes.
+    for (bool first = true; !result; first = false) {
+        if (!first) idle_until(machine_.monotonic_ns() + input_wait_ns);
         while (!result && !presses_.empty()) {
             const Press press = presses_.front();
             presses_.pop_front();

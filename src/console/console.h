@@ -83,6 +83,27 @@ public:
     void pause_ticks(int ticks);
     std::int64_t tick_count();
     bool break_flag() const { return break_flag_; }
+    // A reading of the clock and the console's time of it, in ns from its first tick.
+    struct TimedReading {
+        LocalDateTime wall;
+        std::int64_t at_ns = 0;
+    };
+    TimedReading timed_reading();
+    // How far the start of the clock's next second, foreseen from one reading, may be off: the
+    // clock's resolution (a browser's is a millisecond), the rate an adjusting clock may be
+    // slewed at (500 ppm) over the second of a sleep, and the time between the two clocks' reads.
+    static constexpr std::int64_t reading_doubt_ns = 2'000'000;
+    // Sleeps through passes of a cycle that end every `step` ticks from tick `from`: until tick
+    // `until`. A key (when `keys_end`) or a step of the system clock ends it at the next pass
+    // end, where the cycle takes note of it; a break ends it at once. The tick of the pass end
+    // reached (for a break, of the pass it came in).
+    std::int64_t sleep_through_passes(std::int64_t from, int step, std::int64_t until,
+                                      bool keys_end);
+    // Whether a cycle may sleep through passes that change nothing; on by default, off to
+    // show that sleeping changes nothing.
+    bool sleeps_through_quiet_passes() const { return sleeps_through_quiet_passes_; }
+    void set_sleeps_through_quiet_passes(bool on) { sleeps_through_quiet_passes_ = on; }
+    bool key_waiting() const { return !keyboard_.empty(); }
 
     // Lets the display show the picture so far, for about one display frame (1/60 s).
     void present_frame();
@@ -124,8 +145,12 @@ private:
     void break_request() override;
     void mouse(int x, int y, bool left_button) override;
     void end_request(int exit_status) override;
+    void clock_step() override;
     // Hands idle time to the machine until deadline_ns or input; ends the program if asked.
     void idle_until(std::int64_t deadline_ns);
+    // A wait for input alone (a key, a click, a released button) sleeps this long at a time:
+    // input wakes it at once, and nothing else on such a screen changes.
+    static constexpr std::int64_t input_wait_ns = 1'000'000'000;
     // Until when a key poll that follows no wait idles: in a loop that only polls, 40 ms after
     // a break, else until the clock's next second begins; not at all after a key.
     std::int64_t poll_idle_deadline_ns();
@@ -169,6 +194,8 @@ private:
     std::array<PaintedCell, Framebuffer::columns * Framebuffer::most_rows> painted_{};
     bool waited_since_poll_ = false;  // a pause, a read or a frame since the last poll_key
     bool last_poll_empty_ = false;    // the last poll_key found no key
+    bool clock_stepped_ = false;      // since the current sleep through passes began
+    bool sleeps_through_quiet_passes_ = true;
     std::int64_t tick_origin_ns_;
 };
 

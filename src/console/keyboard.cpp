@@ -11,8 +11,6 @@ namespace {
 // After a break, whose pauses the main cycle skips, a poll in a loop that does nothing but poll
 // idles this long, so the cycle still moves on at a steady pace of rows.
 constexpr std::int64_t break_poll_idle_ns = 40'000'000;
-// A blocking read sleeps this long at a time; input wakes it at once.
-constexpr std::int64_t key_wait_ns = 1'000'000'000;
 constexpr std::int64_t frame_ns = 1'000'000'000 / 60;
 
 }  // namespace
@@ -65,7 +63,7 @@ void Console::idle_until(std::int64_t deadline_ns) {
 
 Console::Key Console::read_key() {
     while (keyboard_.empty())
-        idle_until(machine_.monotonic_ns() + key_wait_ns);
+        idle_until(machine_.monotonic_ns() + input_wait_ns);
     const Key key = keyboard_.front();
     keyboard_.pop_front();
     return key;

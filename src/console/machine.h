@@ -16,7 +16,14 @@ struct LocalDateTime {
     CalendarDate date;
     TimeOfDay time;
     int utc_offset_seconds = 0;  // how far the local time is ahead of UTC (east positive)
-    bool operator==(const LocalDateTime&) const = default;
+    // How far into its second the clock was, as finely as it reads (hundredths are this cut),
+    // so that the start of the next second can be placed.
+    std::int32_t second_ns = 0;
+    // Readings are equal when they read the same to the hundredth, as the program shows them.
+    bool operator==(const LocalDateTime& other) const {
+        return date == other.date && time == other.time &&
+               utc_offset_seconds == other.utc_offset_seconds;
+    }
 };
 
 // Where a machine delivers what the user does; the console keeps it.
@@ -37,6 +44,9 @@ public:
     // The user or the system ended the program (a window closed, a terminal gone, SIGTERM):
     // it ends at once with this exit status.
     virtual void end_request(int exit_status) = 0;
+    // The system clock was set (by anyone): what was foreseen from an earlier reading no
+    // longer holds.
+    virtual void clock_step() {}
 
 protected:
     ~InputSink() = default;

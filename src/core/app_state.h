@@ -47,6 +47,8 @@ struct AppState {
     // Chosen at start-up (--true-zones): the places' zones, so that every row shows the
     // place's real local time. Null for the fixed offsets from MEZ.
     const CityZones* true_zones = nullptr;
+
+    bool operator==(const AppState&) const = default;
 };
 
 }  // namespace stundenring

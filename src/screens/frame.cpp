@@ -26,8 +26,8 @@ static_assert(hint_live.size() == 76 && hint_wait.size() == 76 && hint_menu.size
 static_assert(title.size() == 55 && rule.size() == 76 && banner_label.size() == 28 &&
               banner_label_summer.size() == 29);
 
-void print_header_time(Console& console) {
-    console.print_at(70, 1, {console.clock_time()}, LineEnd::yes);
+void print_header_time(Console& console, const TimeOfDay& time) {
+    console.print_at(70, 1, {time_text(time)}, LineEnd::yes);
 }
 
 void print_header_date(Console& console, const CalendarDate& date) {
@@ -51,7 +51,7 @@ CalendarDate draw_frame(Console& console, std::string_view hint) {
     const CalendarDate date = console.clock_reading().date;
     print_header_date(console, date);
     console.print_at(2, 2, {rule}, LineEnd::yes);
-    print_header_time(console);
+    print_header_time(console, console.clock_reading().time);
     console.print_at(2, 22, {rule}, LineEnd::yes);
     return date;
 }
@@ -74,8 +74,12 @@ void refresh_header_date(Console& console, const CalendarDate& date) {
 }
 
 void refresh_header_time(Console& console) {
+    refresh_header_time(console, console.clock_reading().time);
+}
+
+void refresh_header_time(Console& console, const TimeOfDay& time) {
     console.set_color(cyan);
-    print_header_time(console);
+    print_header_time(console, time);
 }
 
 }  // namespace stundenring

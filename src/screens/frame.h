@@ -30,8 +30,9 @@ void show_own_time_banner(AppState& state, Console& console);
 // Reprints the title with the date in colour 3.
 void refresh_header_date(Console& console, const CalendarDate& date);
 
-// Reprints the header time in colour 3.
+// Reprints the header time in colour 3: the clock's, or that of a reading taken.
 void refresh_header_time(Console& console);
+void refresh_header_time(Console& console, const TimeOfDay& time);
 
 // A fixed line of a screen's text, printed at column 2 of its row with a line end.
 struct ScreenLine {

@@ -148,6 +148,28 @@ FLOWS = {
     "flood": OVERVIEW + typed("abcdefgh" * 12) + run("5s") + key(" ") + run("1s"),
 }
 
+# --- Sleeping through quiet passes: start second and hundredths, then timed operations ------
+
+
+def script_wait(ms):
+    return b"\x06" + struct.pack("<I", ms * 1_000_000)
+
+
+def script_key(index):
+    """An index into the target's key list: 0 Space, 1 "1", 2 "2", 5 Return."""
+    return bytes([0, index])
+
+
+DIFFERENTIAL = {
+    "quiet": bytes([5, 37]) + script_wait(1400) + script_wait(1400) + script_wait(1400),
+    "menu_and_back": bytes([8, 3]) + script_wait(1234) + script_key(0) + script_wait(700) +
+    script_key(1) + script_wait(1400),
+    "flood": bytes([2, 99]) + script_wait(777) + bytes([2, 79]) + script_wait(1400),
+    "break": bytes([9, 50]) + script_wait(1111) + b"\x04" + script_wait(1400),
+    "clock_steps": bytes([0, 1]) + script_wait(555) + b"\x05" + struct.pack("<h", -1000) +
+    script_wait(900) + b"\x05" + struct.pack("<h", 3000) + script_wait(1400),
+}
+
 # --- Zone files: a fat one as Debian ships it, slim ones as zic makes them by default -------
 
 ZONEINFO = "/usr/share/zoneinfo"
@@ -173,6 +195,7 @@ def main():
         put("text_to_number", f"{i:02d}", text)
     for target, inputs in [("line_editor", LINE_EDITS), ("alert_box", ALERTS),
                            ("key_table", KEY_TABLE), ("program", FLOWS),
+                           ("differential", DIFFERENTIAL),
                            ("zone_file", zone_files())]:
         for name, data in inputs.items():
             put(target, name, data)

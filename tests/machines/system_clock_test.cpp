@@ -1,6 +1,7 @@
 // The real clock, read and, without the right to set it, left alone.
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -170,6 +171,16 @@ TEST(SystemClockTest, SettingWithoutTheRightLeavesTheClockUnchanged) {
     EXPECT_EQ(WEXITSTATUS(status), unchanged)
         << "10: the right could not be dropped, so no set was tried; 11: a set succeeded; "
            "12: the clock moved";
+}
+
+// A set of the clock cannot be tried here, which would move this machine's clock: only that
+// the watch is armed and stays quiet while nobody sets it.
+TEST(SystemClockTest, TheClockStepWatchIsQuietWhileTheClockIsNotSet) {
+    linux_system::ClockStepWatch watch;
+    ASSERT_GE(watch.descriptor(), 0);
+    pollfd watched{watch.descriptor(), POLLIN, 0};
+    EXPECT_EQ(poll(&watched, 1, 20), 0);
+    EXPECT_FALSE(watch.take_step());
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 // Reading and setting the system clock through clock_gettime, localtime_r and clock_settime.
 #include "machines/linux/system_clock.h"
 
+#include <sys/timerfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <ctime>
 #include <limits>
 #include <mutex>
@@ -66,6 +71,7 @@ LocalDateTime local_time() {
     }
     LocalDateTime reading = kept;
     reading.time.hundredths = static_cast<int>(now.tv_nsec / 10'000'000);
+    reading.second_ns = static_cast<std::int32_t>(now.tv_nsec);
     return reading;
 }
 
@@ -109,6 +115,34 @@ bool set_date(const CalendarDate& date) {
     local.tm_mon = date.month - 1;
     local.tm_year = date.year - 1900;
     return set_local(local, now.tv_nsec);
+}
+
+ClockStepWatch::ClockStepWatch()
+    : timer_(timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC)) {
+    if (timer_ >= 0 && !arm()) {
+        close(timer_);
+        timer_ = -1;
+    }
+}
+
+ClockStepWatch::~ClockStepWatch() {
+    if (timer_ >= 0) close(timer_);
+}
+
+bool ClockStepWatch::arm() {
+    // An expiry that never comes: only the cancel at a set makes the descriptor readable.
+    itimerspec never{};
+    never.it_value.tv_sec = std::numeric_limits<time_t>::max() / 2;
+    return timerfd_settime(timer_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &never, nullptr) ==
+           0;
+}
+
+bool ClockStepWatch::take_step() {
+    if (timer_ < 0) return false;
+    std::uint64_t expiries = 0;
+    if (read(timer_, &expiries, sizeof expiries) >= 0 || errno != ECANCELED) return false;
+    arm();
+    return true;
 }
 
 }  // namespace stundenring::linux_system

@@ -22,4 +22,23 @@ LocalDateTime local_time_at(std::int64_t seconds, long nanoseconds);
 bool set_time_of_day(const TimeOfDay& time);
 bool set_date(const CalendarDate& date);
 
+// Tells when the system clock is set (by this program, another, or an NTP step): a timer on
+// the system clock that the kernel cancels at every set, so that its descriptor becomes
+// readable. -1 as the descriptor where the kernel has no such timer.
+class ClockStepWatch {
+public:
+    ClockStepWatch();
+    ~ClockStepWatch();
+    ClockStepWatch(const ClockStepWatch&) = delete;
+    ClockStepWatch& operator=(const ClockStepWatch&) = delete;
+
+    int descriptor() const { return timer_; }
+    // After the descriptor became readable: true if the clock was set, and watches again.
+    bool take_step();
+
+private:
+    bool arm();
+    int timer_ = -1;
+};
+
 }  // namespace stundenring::linux_system

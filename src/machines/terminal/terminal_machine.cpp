@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 #include <cassert>
 #include <cerrno>
 #include <climits>
@@ -351,7 +352,7 @@ TerminalMachine::TerminalMachine() {
     if (restore_fd < 0) restore_fd = STDOUT_FILENO;  // blocking, but better than nothing
     if (curses_out_ == nullptr || pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0)
         throw give_up("pipe2");
-    steady_sleep_.emplace({STDIN_FILENO, wake_pipe[0]});
+    steady_sleep_.emplace({STDIN_FILENO, wake_pipe[0], clock_watch_.descriptor()});
     install_handlers();
     take_descriptor_flags();
     // The size the terminal itself tells, whatever LINES and COLUMNS of the environment say:
@@ -592,11 +593,12 @@ int TerminalMachine::sleep_until(std::int64_t deadline_ns, pollfd& terminal,
     int ready = 0;
     bool woken = false;  // by a signal handler's byte in the wake-up pipe
     if (also_watched.empty() && terminal.events == POLLIN) {
-        // The sleep between passes, on keys and wake-ups alone.
-        std::array<short, 2> events{};
+        // The sleep between passes, on keys, wake-ups and clock sets alone.
+        std::array<short, 3> events{};
         ready = steady_sleep_->sleep_until(deadline_ns, events);
         terminal.revents = events[0];
         woken = events[1] & POLLIN;
+        if ((events[2] & POLLIN) && clock_watch_.take_step()) clock_stepped_ = true;
     } else {
         std::array<pollfd, 6> watched{};
         assert(also_watched.size() + 2 <= watched.size());
@@ -658,6 +660,7 @@ void TerminalMachine::wait(std::int64_t deadline_ns, InputSink& input) {
     if (const auto open_ns = parser_.deadline_ns()) wake_ns = std::min(wake_ns, *open_ns);
     pollfd terminal{STDIN_FILENO, POLLIN, 0};
     const int ready = sleep_until(wake_ns, terminal, {});
+    if (std::exchange(clock_stepped_, false)) input.clock_step();
     if (take_signals(input)) return;
     if (ready > 0 && end_if_gone(terminal.revents, input)) return;
     // A sleep that simply ran out with nothing begun reads nothing.

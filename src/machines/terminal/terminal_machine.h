@@ -15,6 +15,7 @@
 
 #include "console/cell_reader.h"
 #include "machines/linux/descriptor_sleep.h"
+#include "machines/linux/system_clock.h"
 #include "machines/linux/linux_machine.h"
 #include "machines/terminal/cell_picture.h"
 #include "machines/terminal/input_parser.h"
@@ -79,11 +80,13 @@ private:
     Repertoire repertoire_ = Repertoire::unicode;
     ScreenImage image_;
     InputParser parser_;
-    std::optional<linux_system::DescriptorSleep> steady_sleep_;  // the terminal and wake-ups
+    linux_system::ClockStepWatch clock_watch_;
+    std::optional<linux_system::DescriptorSleep> steady_sleep_;  // the terminal, wake-ups, sets
     TerminalSize size_;
     std::vector<TerminalCell> shown_;  // what curses holds, terminal row by row
     bool redraw_ = true;
     bool hung_up_ = false;
+    bool clock_stepped_ = false;  // seen by a sleep, not yet told
     std::int64_t last_present_ns_ = 0;
     std::int64_t last_empty_poll_ns_ = 0;  // when a poll last timed out, 0 after input
     int colours_ = 0;

@@ -39,6 +39,8 @@ LocalDateTime civil(std::int64_t ns) {
         CalendarDate{int(unsigned(ymd.day())), int(unsigned(ymd.month())), int(ymd.year())},
         TimeOfDay{int(centis / 360000), int(centis / 6000 % 60), int(centis / 100 % 60),
                   int(centis % 100)},
+        0,
+        static_cast<std::int32_t>(in_day % 1'000'000'000),
     };
 }
 
@@ -60,14 +62,16 @@ void VirtualMachine::wait(std::int64_t deadline_ns, InputSink& input) {
     const auto due = [&] { return !pending_.empty() && pending_.front().due_ns <= now_ns_; };
     while (true) {
         if (shutting_down_) throw Shutdown{};
-        if (due()) {
+        if (due() || clock_stepped_) {
             std::vector<Input> inputs;
             while (due()) {
                 inputs.push_back(pending_.front());
                 pending_.pop_front();
             }
+            const bool stepped = std::exchange(clock_stepped_, false);
             // Delivered without the lock: the console may beep while it takes a key.
             lock.unlock();
+            if (stepped) input.clock_step();
             for (const Input& event : inputs)
                 deliver(event, input);
             return;
@@ -83,7 +87,8 @@ void VirtualMachine::wait(std::int64_t deadline_ns, InputSink& input) {
         now_ns_ = limit_ns_;
         parked_ = true;
         changed_.notify_all();
-        changed_.wait(lock, [&] { return shutting_down_ || limit_ns_ > now_ns_ || due(); });
+        changed_.wait(
+            lock, [&] { return shutting_down_ || limit_ns_ > now_ns_ || due() || clock_stepped_; });
         parked_ = false;
     }
 }
@@ -113,6 +118,7 @@ void VirtualMachine::schedule(std::int64_t delay_ns, Input event) {
     while (place != pending_.begin() && std::prev(place)->due_ns > event.due_ns)
         --place;
     pending_.insert(place, event);
+    if (delay_ns <= 0) wake_parked_program();
 }
 
 std::int64_t VirtualMachine::monotonic_ns() {
@@ -135,11 +141,33 @@ void VirtualMachine::set_wall_clock(const LocalDateTime& wall) {
     std::lock_guard lock(mutex_);
     wall_offset_ns_ = wall_ns(wall) - now_ns_;
     utc_offset_seconds_ = wall.utc_offset_seconds;
+    // A program that has begun to wait hears of it, as from a real system clock; the clock
+    // a test starts with is no step.
+    note_clock_step();
+}
+
+void VirtualMachine::step_wall_clock(std::int64_t by_ns) {
+    std::lock_guard lock(mutex_);
+    wall_offset_ns_ += by_ns;
+    note_clock_step();
+}
+
+void VirtualMachine::note_clock_step() {
+    if (waits_ == 0) return;
+    clock_stepped_ = true;
+    wake_parked_program();
+}
+
+void VirtualMachine::wake_parked_program() {
+    // A parked program wakes for it: until it parks again, run_for(0) waits for it.
+    parked_ = false;
+    changed_.notify_all();
 }
 
 bool VirtualMachine::set_time_of_day(const TimeOfDay& time) {
     LocalDateTime wall = local_time();
     wall.time = time;
+    wall.second_ns = time.hundredths * 10'000'000;
     set_wall_clock(wall);
     clock_sets_.push_back(wall);
     return true;

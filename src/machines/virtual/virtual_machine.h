@@ -35,8 +35,10 @@ public:
     bool print(std::string_view page, std::string& failure, InputSink& input) override;
 
     // Test side. The wall clock runs on with virtual time from the value set; its zone keeps
-    // the value's offset from UTC all year.
+    // the value's offset from UTC all year. A program already waiting is told of the step.
     void set_wall_clock(const LocalDateTime& wall);
+    // Moves the wall clock on (or back) by the duration, as a set of the system clock does.
+    void step_wall_clock(std::int64_t by_ns);
     // Input is due at once, or after a delay of virtual time; it reaches the program at
     // its first wait from then on.
     void type_key(std::uint8_t character, std::uint8_t scan_code = 0);
@@ -92,6 +94,9 @@ private:
         std::int64_t due_ns = 0;
     };
     void schedule(std::int64_t delay_ns, Input event);
+    // Called with the lock held.
+    void note_clock_step();
+    void wake_parked_program();
     static void deliver(const Input& event, InputSink& input);
     mutable std::mutex mutex_;
     std::condition_variable changed_;
@@ -103,6 +108,7 @@ private:
 
     std::int64_t wall_offset_ns_ = 0;  // wall clock = virtual time + offset, in ns since 1970
     int utc_offset_seconds_ = 0;       // of the wall clock's local time
+    bool clock_stepped_ = false;       // set since the program's last wait
     std::deque<Input> pending_;
     int beeps_ = 0;
     int waits_ = 0;

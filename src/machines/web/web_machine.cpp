@@ -269,12 +269,13 @@ LocalDateTime WebMachine::local_time() {
     const std::time_t wall = utc_seconds + offset;
     std::tm local{};
     gmtime_r(&wall, &local);
-    const auto hundredths =
-        static_cast<int>((utc_ms - static_cast<double>(utc_seconds) * 1000) / 10);
+    const double second_ms = utc_ms - static_cast<double>(utc_seconds) * 1000;
+    const auto hundredths = static_cast<int>(second_ms / 10);
     return LocalDateTime{
         CalendarDate{local.tm_mday, local.tm_mon + 1, local.tm_year + 1900},
         TimeOfDay{local.tm_hour, local.tm_min, local.tm_sec, std::min(hundredths, 99)},
         offset,
+        std::min(static_cast<std::int32_t>(second_ms * 1e6), std::int32_t{999'999'999}),
     };
 }
 

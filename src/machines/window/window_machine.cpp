@@ -106,7 +106,8 @@ WindowMachine::WindowMachine(const std::string& video_drivers) {
     SDL_SetWindowMinimumSize(window_, minimum.width, minimum.height);
     if (SDL_GetWindowSurface(window_) == nullptr) throw fail("SDL_GetWindowSurface");
     display_ = DisplayConnection(window_);
-    if (!display_.empty()) display_sleep_.emplace({display_.file_descriptor()});
+    if (!display_.empty())
+        display_sleep_.emplace({display_.file_descriptor(), clock_watch_.descriptor()});
     sender_.emplace(window_);
     SDL_ShowCursor(SDL_DISABLE);
     SDL_EnableScreenSaver();
@@ -233,8 +234,9 @@ void WindowMachine::wait(std::int64_t deadline_ns, InputSink& input) {
     // A deadline that has passed still looks whether the server sent something.
     const std::int64_t remaining_ns =
         std::clamp(deadline_ns - now_ns, std::int64_t{0}, longest_wait_ns);
-    std::array<short, 1> events{};
+    std::array<short, 2> events{};
     if (display_sleep_->sleep_until(now_ns + remaining_ns, events) != 0) take_events(input);
+    if ((events[1] & POLLIN) && clock_watch_.take_step()) input.clock_step();
     if (end_signals_.requested()) input.end_request(0);
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "machines/linux/descriptor_sleep.h"
+#include "machines/linux/system_clock.h"
 #include "machines/linux/linux_machine.h"
 #include "machines/window/beeper.h"
 #include "machines/window/desktop.h"
@@ -58,7 +59,8 @@ private:
     DisplayWatch display_watch_;  // it must outlive SDL's connection
     SDL_Window* window_ = nullptr;
     DisplayConnection display_;
-    std::optional<linux_system::DescriptorSleep> display_sleep_;  // on display_
+    linux_system::ClockStepWatch clock_watch_;
+    std::optional<linux_system::DescriptorSleep> display_sleep_;  // on display_, clock sets
     std::optional<SurfaceSender> sender_;
     std::int64_t last_pump_ns_ = 0;  // when SDL last took in its events
     const Framebuffer* screen_ = nullptr;

@@ -1,0 +1,90 @@
+// Fuzzes the main cycle's sleeping through quiet passes: a random script of keys, clicks,
+// breaks and clock steps, played with sleeping off and on, shows and does the same at every
+// tick and leaves each screen with the same state.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "console/scan_codes.h"
+#include "fuzz_support.h"
+#include "support/differential_run.h"
+
+namespace stundenring::fuzz {
+namespace {
+
+constexpr std::int64_t ms = 1'000'000;
+// Enough for seconds, a minute boundary and the way into the menu and back, and short enough
+// that an input takes milliseconds.
+constexpr std::int64_t longest_script_ns = 6000 * ms;
+
+struct Key {
+    std::uint8_t character, scan_code;
+};
+// Keys the overview and the menu answer, and some they do not.
+constexpr std::array<Key, 12> script_keys = {{
+    {' ', 0},
+    {'1', 0},
+    {'2', 0},
+    {'4', 0},
+    {'0', 0},
+    {13, 0},
+    {27, 0},
+    {'a', 0},
+    {'5', 0},
+    {':', 0},
+    {0, scan::f1},
+    {0, scan::insert},
+}};
+
+}  // namespace
+}  // namespace stundenring::fuzz
+
+// Input: the start (second and hundredths near a minute boundary), then operations of a byte
+// and its arguments: a key, a flood of keys, a click, a break, a clock step or a wait. Each
+// happens at the script's time so far; a wait moves it on, to any nanosecond.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace stundenring;
+    using testing::ScriptEvent;
+    fuzz::Bytes bytes(data, size);
+    const int second = 50 + bytes.byte() % 10;
+    const int hundredths = bytes.byte() % 100;
+    const LocalDateTime start{CalendarDate{31, 12, 1999}, TimeOfDay{23, 59, second, hundredths}};
+    std::vector<ScriptEvent> events;
+    std::int64_t at_ns = 0;
+    while (!bytes.empty() && at_ns < fuzz::longest_script_ns) {
+        const std::uint8_t op = bytes.byte();
+        switch (op % 8) {
+            case 0:
+            case 1: {
+                const fuzz::Key key = fuzz::script_keys[bytes.byte() % fuzz::script_keys.size()];
+                events.push_back({ScriptEvent::key, at_ns, key.character, key.scan_code});
+                break;
+            }
+            case 2: {
+                const int count = 1 + bytes.byte() % 80;
+                for (int i = 0; i < count; ++i)
+                    events.push_back({ScriptEvent::key, at_ns, 'x'});
+                break;
+            }
+            case 3:
+                events.push_back(
+                    {ScriptEvent::click, at_ns, bytes.word() % 680 - 20, bytes.word() % 520 - 20});
+                break;
+            case 4:
+                events.push_back({ScriptEvent::break_request, at_ns});
+                break;
+            case 5:
+                events.push_back(
+                    {ScriptEvent::clock_step, at_ns, static_cast<std::int16_t>(bytes.word()) * 37});
+                break;
+            default:
+                at_ns += bytes.quad() % (1500 * fuzz::ms);
+                break;
+        }
+    }
+    const testing::DifferentialOutcome outcome =
+        testing::play_twice(start, events, at_ns + 1000 * fuzz::ms);
+    fuzz::require(outcome.difference.empty(), "sleeping shows and does what waking does",
+                  outcome.difference);
+    return 0;
+}

@@ -1,0 +1,37 @@
+// The same script played twice on the virtual machine, with the main cycle's sleeping through
+// quiet passes off and on, and everything the user could see or the program did compared.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/virtual_program.h"
+
+namespace stundenring::testing {
+
+// One thing that happens at an instant of virtual time, counted from the start.
+struct ScriptEvent {
+    enum Kind { key, click, break_request, clock_step, failing_prints } kind;
+    std::int64_t at_ns = 0;
+    // key: the character; click: x; clock_step: how far, in ms (may be negative); failing_prints
+    // from the start: 1 for prints that fail
+    int a = 0;
+    int b = 0;  // key: the scan code; click: y
+};
+
+struct DifferentialOutcome {
+    std::string difference;  // empty when both runs showed and did the same
+    int waits_sleeping = 0;  // how often each run waited
+    int waits_plain = 0;
+    std::vector<ScreenId> screens;  // the screens the plain run went to, in order
+};
+
+// Plays the events until virtual time `until_ns` and compares, tick by tick, the framebuffer
+// and the beeps, printed pages and clock sets, and at the end the state at every screen exit.
+DifferentialOutcome play_twice(const LocalDateTime& start, const std::vector<ScriptEvent>& events,
+                               std::int64_t until_ns, const CityZones* true_zones = nullptr,
+                               ScreenId first = ScreenId::start_up);
+
+}  // namespace stundenring::testing
