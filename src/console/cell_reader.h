@@ -9,16 +9,6 @@
 
 namespace stundenring {
 
-struct Cell {
-    std::uint8_t byte = ' ';
-    std::uint8_t foreground = 0;
-    std::uint8_t background = 0;
-    // False for a cell whose pixels are no glyph in two colours (circles, lines, box frames):
-    // then byte is 0 and foreground is the colour most of its pixels have.
-    bool is_glyph = true;
-    bool operator==(const Cell&) const = default;
-};
-
 class CellReader {
 public:
     CellReader();
