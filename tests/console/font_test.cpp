@@ -1,4 +1,4 @@
-// The generated fonts and the reader that matches cells against them.
+// The generated fonts, and the cells printed with them as the screen reader reads them.
 #include <gtest/gtest.h>
 
 #include "console/console.h"
@@ -30,7 +30,6 @@ TEST(FontTest, GlyphZeroIsBlankAndTheMissingCodesHaveVisibleStandIns) {
     }
 }
 
-// 219, the full block, reads as a blank on its colour: the two look the same.
 TEST(FontTest, EveryPrintedByteReadsBackInBothGraphicsModes) {
     for (const int mode : {0x10, 0x12}) {
         SCOPED_TRACE(mode);
@@ -39,12 +38,10 @@ TEST(FontTest, EveryPrintedByteReadsBackInBothGraphicsModes) {
         console.set_screen_mode(mode);
         console.set_color(3);
         for (int code = 33; code < 256; ++code) {
-            if (code == 127 || code == 219 || code == 255) continue;
             const char byte = static_cast<char>(code);
             console.print_at(1 + code % 80, 1 + code / 80, {std::string_view(&byte, 1)});
         }
         for (int code = 33; code < 256; ++code) {
-            if (code == 127 || code == 219 || code == 255) continue;
             SCOPED_TRACE(code);
             const Cell cell = machine.cell(1 + code % 80, 1 + code / 80);
             EXPECT_EQ(cell.byte, code);
