@@ -210,13 +210,13 @@ char ascii_stand_in(char32_t character) {
     return '?';
 }
 
-TerminalCell picture_cell(const Framebuffer& screen, const CellReader& reader, int column, int row,
+TerminalCell picture_cell(const Framebuffer& screen, int column, int row,
                           Repertoire repertoire) {
-    const Cell cell = reader.read(screen, column, row);
-    if (cell.is_glyph) {
-        return {cp437_to_unicode(cell.byte), cell.foreground, cell.background};
-    }
-    // A drawing: the reader gives its most common colour first, then the next one, the ink.
+    const Cell cell = screen.read_cell(column - 1, row - 1);
+    // Whatever its byte and foreground, a blank looks the same: one space, one colour pair.
+    if (screen.is_blank(cell)) return {U' ', cell.background, cell.background};
+    if (cell.is_glyph) return {cp437_to_unicode(cell.byte), cell.foreground, cell.background};
+    // A drawing: the reading gives its most common colour first, then the next one, the ink.
     const std::uint8_t main = cell.foreground, ink_colour = cell.background;
     const int height = screen.cell_height;
     const int x0 = (column - 1) * Framebuffer::cell_width, y0 = (row - 1) * height;
