@@ -3,8 +3,6 @@
 
 #include <algorithm>
 
-#include "console/font.h"
-
 namespace stundenring {
 
 PixelRect PixelRect::united(const PixelRect& other) const {
@@ -36,9 +34,7 @@ void Framebuffer::enter(VideoMode new_mode) {
     publish({0, 0, width, height});
 }
 
-Cell Framebuffer::read_cell(int column, int row) const {
-    const Cell& kept = cell(column, row);
-    if (kept.is_glyph) return kept;
+Cell Framebuffer::read_drawing(int column, int row) const {
     std::array<int, 16> counts{};
     for (int y = 0; y < cell_height; ++y) {
         const std::uint8_t* line = row_pixels(row * cell_height + y) + column * cell_width;
@@ -58,16 +54,6 @@ Cell Framebuffer::read_cell(int column, int row) const {
     const auto most_colour = static_cast<std::uint8_t>(most);
     if (other < 0) return Cell{' ', most_colour, most_colour, true};
     return Cell{0, most_colour, static_cast<std::uint8_t>(other), false};
-}
-
-bool Framebuffer::is_blank(const Cell& cell) const {
-    if (!cell.is_glyph) return false;
-    if (cell.foreground == cell.background) return true;
-    const Font font(cell_height);
-    for (int y = 0; y < cell_height; ++y) {
-        if (font.row(cell.byte, y) != 0) return false;
-    }
-    return true;
 }
 
 void Framebuffer::publish(const PixelRect& changed) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "console/font.h"
+
 namespace stundenring {
 
 enum class VideoMode : int { text_80x25 = 3, ega_640x350 = 0x10, vga_640x480 = 0x12 };
@@ -57,6 +59,11 @@ struct Cell {
     std::uint8_t background = 0;
     bool is_glyph = true;
     bool operator==(const Cell&) const = default;
+    // Whether the glyph shows its background alone: a blank (0, 32, 255) or one printed in its
+    // background colour.
+    bool is_blank() const {
+        return is_glyph && (foreground == background || is_blank_glyph(byte));
+    }
 };
 inline constexpr Cell drawn_cell{0, 0, 0, false};
 
@@ -92,11 +99,10 @@ struct Framebuffer {
     // The cell as a reader takes it, column and row from 0: a glyph as printed; a drawing of
     // one colour as a blank in it; any other drawing with its most common colour as the
     // foreground and the next as the background.
-    Cell read_cell(int column, int row) const;
-    // Whether a cell so read shows its background alone: a blank glyph (0, 32, 255) or one
-    // printed in its background colour.
-    bool is_blank(const Cell& cell) const;
-
+    Cell read_cell(int column, int row) const {
+        const Cell& kept = cell(column, row);
+        return kept.is_glyph ? kept : read_drawing(column, row);
+    }
     // Resets to the blank screen of a mode: 640x480 in 8x16 cells, 640x350 in 8x14 cells,
     // text mode as 640x400 in 8x16 cells so it reads like the other two; every cell a blank in
     // black.
@@ -110,6 +116,8 @@ struct Framebuffer {
     std::vector<PixelRect> damage_since(std::uint64_t since) const;
 
 private:
+    Cell read_drawing(int column, int row) const;
+
     struct Change {
         std::uint64_t generation = 0;
         PixelRect area;

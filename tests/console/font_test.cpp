@@ -23,10 +23,11 @@ TEST(FontTest, GlyphZeroIsBlankAndTheMissingCodesHaveVisibleStandIns) {
         EXPECT_TRUE(is_blank(font, ' '));
         EXPECT_FALSE(is_blank(font, 7));
         EXPECT_FALSE(is_blank(font, 14));
-        int visible = 0;
-        for (int code = 1; code < 256; ++code)
-            visible += !is_blank(font, code);
-        EXPECT_GE(visible, 252);  // all but blank, non-breaking blank and 0
+        // All but blank, non-breaking blank and 0 show something, as the readers assume.
+        for (int code = 0; code < 256; ++code) {
+            SCOPED_TRACE(code);
+            EXPECT_EQ(is_blank(font, code), is_blank_glyph(static_cast<std::uint8_t>(code)));
+        }
     }
 }
 

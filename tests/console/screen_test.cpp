@@ -92,7 +92,7 @@ TEST_F(ScreenTest, EveryByteRepaintsItsWholeCell) {
     EXPECT_EQ(machine.cell(5, 5), (Cell{'-', 15, 0, true}));
     console.print_at(5, 5, {" "});
     EXPECT_EQ(machine.cell(5, 5), (Cell{' ', 15, 0, true}));
-    EXPECT_TRUE(console.screen().is_blank(machine.cell(5, 5)));
+    EXPECT_TRUE(machine.cell(5, 5).is_blank());
 }
 
 TEST_F(ScreenTest, ColourStateSurvivesClearingButNotAModeSwitch) {

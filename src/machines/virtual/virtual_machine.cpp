@@ -299,7 +299,7 @@ int VirtualMachine::foreground(int column, int row, int length) const {
     int colour = -1;
     for (int c = column; c < column + length && c <= Framebuffer::columns; ++c) {
         const Cell read = cell(c, row);
-        if (screen().is_blank(read)) continue;  // a blank shows no foreground
+        if (read.is_blank()) continue;  // a blank shows no foreground
         if (colour >= 0 && colour != read.foreground) return -1;
         colour = read.foreground;
     }
