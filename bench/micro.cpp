@@ -114,8 +114,8 @@ TwoOverviews two_overviews() {
     const std::size_t band = static_cast<std::size_t>(Framebuffer::width) * 14;
     const std::size_t at = band * (pictures.changed_row - 1);
     std::memcpy(pictures.after.pixels.data() + at, console.screen().pixels.data() + at, band);
-    const auto row_cells = console.screen().cells.begin() +
-                           Framebuffer::columns * (pictures.changed_row - 1);
+    const auto row_cells =
+        console.screen().cells.begin() + Framebuffer::columns * (pictures.changed_row - 1);
     std::copy(row_cells, row_cells + Framebuffer::columns,
               pictures.after.cells.begin() + Framebuffer::columns * (pictures.changed_row - 1));
     pictures.after.generation = pictures.before.generation + 1;

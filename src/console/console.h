@@ -183,7 +183,7 @@ private:
     std::deque<Press> presses_;
     bool insert_toggle_ = false;
     std::uint64_t scroll_count_ = 0;
-    PixelRect changed_;  // what changed since the last publish_changes()
+    PixelRect changed_;               // what changed since the last publish_changes()
     bool waited_since_poll_ = false;  // a pause, a read or a frame since the last poll_key
     bool last_poll_empty_ = false;    // the last poll_key found no key
     bool clock_stepped_ = false;      // since the current sleep through passes began

@@ -61,10 +61,9 @@ struct Cell {
     bool operator==(const Cell&) const = default;
     // Whether the glyph shows its background alone: a blank (0, 32, 255) or one printed in its
     // background colour.
-    bool is_blank() const {
-        return is_glyph && (foreground == background || is_blank_glyph(byte));
-    }
+    bool is_blank() const { return is_glyph && (foreground == background || is_blank_glyph(byte)); }
 };
+// What every cell a drawing touched holds.
 inline constexpr Cell drawn_cell{0, 0, 0, false};
 
 struct Framebuffer {
@@ -95,7 +94,9 @@ struct Framebuffer {
     const Cell& cell(int column, int row) const {
         return cells[static_cast<std::size_t>(row) * columns + column];
     }
-    Cell& cell(int column, int row) { return cells[static_cast<std::size_t>(row) * columns + column]; }
+    Cell& cell(int column, int row) {
+        return cells[static_cast<std::size_t>(row) * columns + column];
+    }
     // The cell as a reader takes it, column and row from 0: a glyph as printed; a drawing of
     // one colour as a blank in it; any other drawing with its most common colour as the
     // foreground and the next as the background.

@@ -150,8 +150,8 @@ void Console::mark_drawn(const PixelRect& area) {
     const int h = screen_.cell_height;
     const int end_row = std::min(screen_.rows(), (area.bottom() + h - 1) / h);
     const int end_column =
-        std::min(Framebuffer::columns, (area.right() + Framebuffer::cell_width - 1) /
-                                           Framebuffer::cell_width);
+        std::min(Framebuffer::columns,
+                 (area.right() + Framebuffer::cell_width - 1) / Framebuffer::cell_width);
     for (int row = std::max(0, area.y / h); row < end_row; ++row) {
         for (int column = std::max(0, area.x / Framebuffer::cell_width); column < end_column;
              ++column)

@@ -14,6 +14,7 @@
 #include "console/console.h"
 #include "console/font.h"
 #include "console/scan_codes.h"
+#include "fuzz/hooked_program.h"
 #include "machines/virtual/virtual_machine.h"
 
 namespace stundenring {
@@ -122,7 +123,8 @@ private:
         }
         for (int row = 0; row < screen.rows(); ++row) {
             for (int column = 0; column < Framebuffer::columns; ++column) {
-                const std::size_t at = static_cast<std::size_t>(row) * Framebuffer::columns + column;
+                const std::size_t at =
+                    static_cast<std::size_t>(row) * Framebuffer::columns + column;
                 if (screen.cells[at] == seen_.cells[at]) continue;
                 // A machine looks again at every cell a band touches.
                 bool touched = false;
@@ -145,38 +147,6 @@ private:
     std::string failure_;
 };
 
-// The virtual machine, checked at every wait: the console waits inside an alert box and a
-// line input, with the box or the field on the screen.
-class CheckedMachine final : public Machine {
-public:
-    CheckedMachine(VirtualMachine& machine, CellChecker& checker, const std::string& log)
-        : machine_(machine), checker_(checker), log_(log) {}
-
-    bool show_mode(const Framebuffer& screen) override {
-        screen_ = &screen;
-        return machine_.show_mode(screen);
-    }
-    void wait(std::int64_t deadline_ns, InputSink& input) override {
-        if (screen_ != nullptr) checker_.check(*screen_, log_ + " (waiting)");
-        machine_.wait(deadline_ns, input);
-    }
-    std::int64_t monotonic_ns() override { return machine_.monotonic_ns(); }
-    LocalDateTime local_time() override { return machine_.local_time(); }
-    bool set_time_of_day(const TimeOfDay& time) override { return machine_.set_time_of_day(time); }
-    bool set_date(const CalendarDate& date) override { return machine_.set_date(date); }
-    void beep() override { machine_.beep(); }
-    void show_pointer(bool visible) override { machine_.show_pointer(visible); }
-    bool print(std::string_view page, std::string& failure, InputSink& input) override {
-        return machine_.print(page, failure, input);
-    }
-
-private:
-    VirtualMachine& machine_;
-    CellChecker& checker_;
-    const std::string& log_;
-    const Framebuffer* screen_ = nullptr;
-};
-
 // One random sequence of console operations, each checked after it; the failure, if any, with
 // the operations that led to it.
 std::string run_sequence(std::uint64_t seed) {
@@ -189,8 +159,9 @@ std::string run_sequence(std::uint64_t seed) {
         for (char& c : text) {
             // Mostly printable, sometimes a control byte the console acts on or any byte.
             const int kind = pick(0, 19);
-            c = static_cast<char>(kind == 0 ? "\a\b\n\r"[pick(0, 3)] : kind == 1 ? pick(0, 255)
-                                                                                 : pick(32, 126));
+            c = static_cast<char>(kind == 0   ? "\a\b\n\r"[pick(0, 3)]
+                                  : kind == 1 ? pick(0, 255)
+                                              : pick(32, 126));
         }
         return text;
     };
@@ -198,8 +169,11 @@ std::string run_sequence(std::uint64_t seed) {
     VirtualMachine virtual_machine;
     CellChecker checker;
     std::string log = "\n  seed " + std::to_string(seed) + ":";
-    CheckedMachine machine(virtual_machine, checker, log);
+    // Checked at every wait too: the console waits inside an alert box and a line input, with
+    // the box or the field on the screen.
+    testing::HookedMachine machine(virtual_machine);
     Console console(machine);
+    machine.on_wait = [&] { checker.check(console.screen(), log + " (waiting)"); };
     console.set_screen_mode(std::array{3, 0x10, 0x12}[static_cast<std::size_t>(pick(0, 2))]);
     checker.check(console.screen(), log);
     const int operations = pick(1, 24);
@@ -213,19 +187,17 @@ std::string run_sequence(std::uint64_t seed) {
                 step << " print_at(" << column << "," << row << ",#" << text.size()
                      << (line_end ? ",yes)" : ")");
                 log += step.str();
-                const bool plain =
-                    !line_end && column >= 1 && row >= 1 && row <= console.screen().rows() &&
-                    column + static_cast<int>(text.size()) <= Framebuffer::columns &&
-                    text.find_first_of("\a\b\n\r") == std::string::npos;
-                console.print_at(column, row, {text},
-                                 line_end ? LineEnd::yes : LineEnd::no);
+                const bool plain = !line_end && column >= 1 && row >= 1 &&
+                                   row <= console.screen().rows() &&
+                                   column + static_cast<int>(text.size()) <= Framebuffer::columns &&
+                                   text.find_first_of("\a\b\n\r") == std::string::npos;
+                console.print_at(column, row, {text}, line_end ? LineEnd::yes : LineEnd::no);
                 // Text that neither moves nor wraps is in its cells as printed.
                 for (std::size_t k = 0; plain && k < text.size(); ++k) {
                     const Cell printed{static_cast<std::uint8_t>(text[k]),
                                        static_cast<std::uint8_t>(console.foreground()),
                                        static_cast<std::uint8_t>(console.background()), true};
-                    if (console.screen().cell(column - 1 + static_cast<int>(k), row - 1) !=
-                        printed)
+                    if (console.screen().cell(column - 1 + static_cast<int>(k), row - 1) != printed)
                         return "printed text is not in its cells" + log;
                 }
                 break;
@@ -362,8 +334,8 @@ TEST(CellLayerTest, DrawingsOverTextAndTextOverDrawings) {
         {"the text as printed", [](Console&) {}, 5, 5, a},
         {"a line through its ink", [](Console& c) { c.draw_line(32, 60, 40, 60); }, 5, 5,
          drawn_cell},
-        {"a line over its blank pixels only", [](Console& c) { c.draw_line(32, 56, 39, 56); }, 5,
-         5, drawn_cell},
+        {"a line over its blank pixels only", [](Console& c) { c.draw_line(32, 56, 39, 56); }, 5, 5,
+         drawn_cell},
         {"a line in its own colours changes nothing",
          [](Console& c) {
              c.set_color(0);
@@ -380,8 +352,8 @@ TEST(CellLayerTest, DrawingsOverTextAndTextOverDrawings) {
          5, 5, a},
         {"a scroll moves it up", [](Console& c) { c.print_at(1, 25, {""}, LineEnd::yes); }, 5, 4,
          a},
-        {"and brings a blank row",
-         [](Console& c) { c.print_at(1, 25, {""}, LineEnd::yes); }, 5, 25, Cell{' ', 0, 0, true}},
+        {"and brings a blank row", [](Console& c) { c.print_at(1, 25, {""}, LineEnd::yes); }, 5, 25,
+         Cell{' ', 0, 0, true}},
         {"a drawing scrolls with it",
          [](Console& c) {
              c.draw_line(32, 60, 40, 60);

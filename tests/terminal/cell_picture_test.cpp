@@ -34,9 +34,8 @@ TEST(CellPictureTest, GlyphsAreTheirCharactersInTheirColours) {
         TerminalCell expected;
     };
     const Case cases[] = {
-        {1, 1, {U'A', 3, 0}}, {2, 1, {U'ä', 3, 0}},  {3, 1, {U'☺', 3, 0}},
-        {4, 1, {U' ', 0, 0}}, {5, 1, {U'█', 3, 0}},
-        {6, 1, {U'ß', 3, 0}}, {1, 2, {U'│', 12, 0}}, {9, 9, {U' ', 0, 0}},
+        {1, 1, {U'A', 3, 0}}, {2, 1, {U'ä', 3, 0}}, {3, 1, {U'☺', 3, 0}},  {4, 1, {U' ', 0, 0}},
+        {5, 1, {U'█', 3, 0}}, {6, 1, {U'ß', 3, 0}}, {1, 2, {U'│', 12, 0}}, {9, 9, {U' ', 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.column << "," << c.row);

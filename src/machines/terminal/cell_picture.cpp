@@ -236,8 +236,7 @@ namespace {
 
 }  // namespace
 
-TerminalCell picture_cell(const Framebuffer& screen, int column, int row,
-                          Repertoire repertoire) {
+TerminalCell picture_cell(const Framebuffer& screen, int column, int row, Repertoire repertoire) {
     const Cell& cell = screen.cell(column - 1, row - 1);
     if (!cell.is_glyph) return drawing_picture(screen, column, row, repertoire);
     // Whatever its byte and foreground, a blank looks the same: one space, one colour pair.
