@@ -105,7 +105,7 @@ public:
     void set_sleeps_through_quiet_passes(bool on) { sleeps_through_quiet_passes_ = on; }
     bool key_waiting() const { return !keyboard_.empty(); }
 
-    // Lets the display show the picture so far, for about one display frame (1/60 s).
+    // Lets the display show the picture so far, for one display frame (frame_ns).
     void present_frame();
 
     // Printer.

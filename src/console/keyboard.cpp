@@ -11,7 +11,6 @@ namespace {
 // After a break, whose pauses the main cycle skips, a poll in a loop that does nothing but poll
 // idles this long, so the cycle still moves on at a steady pace of rows.
 constexpr std::int64_t break_poll_idle_ns = 40'000'000;
-constexpr std::int64_t frame_ns = 1'000'000'000 / 60;
 
 }  // namespace
 
