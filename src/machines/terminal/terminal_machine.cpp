@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <utility>
 #include <cassert>
 #include <cerrno>
 #include <climits>
@@ -24,6 +23,7 @@
 #include <cwchar>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 #include "machines/linux/printer.h"
 #include "machines/linux/system_clock.h"
