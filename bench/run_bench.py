@@ -4,7 +4,7 @@
 The table is also written as Markdown, and the raw figures as JSON beside it.
 
 Usage: run_bench.py [--build-dir build-bench] [--out build/bench/results.md] [--runs 3]
-                    [--seconds 30] [--warm-up 3] [--periods 130] [--web-dir build-web]
+                    [--seconds 60] [--warm-up 3] [--periods 130] [--web-dir build-web]
 Speed goals are reported, never enforced: the exit status is 0 whatever the figures.
 """
 
@@ -281,7 +281,9 @@ def main():
     parser.add_argument("--build-dir", default="build-bench")
     parser.add_argument("--out", default="build/bench/results.md")
     parser.add_argument("--runs", type=int, default=3)
-    parser.add_argument("--seconds", type=float, default=30)
+    # A whole minute: the overview's wake-ups follow the minute (a burst of row updates after
+    # each boundary), so a shorter window holds one boundary or none and misstates its rate.
+    parser.add_argument("--seconds", type=float, default=60)
     parser.add_argument("--warm-up", type=float, default=3)
     parser.add_argument("--periods", type=int, default=130)
     parser.add_argument("--web-dir", default="build-web")
@@ -334,8 +336,8 @@ def main():
         "the intro and the first round of its 22 rows (5.2 s), for the menu when the blank "
         f"that opens it is typed (2 s). Up to {parallel} programs were measured at a time, "
         "each in a tmux server or on an Xvfb display of its own, started 1 s apart."
-        + (" Reduced from 3 runs of 30 s to keep the suite short on this machine."
-           if reduced else ""))
+        + (f" Reduced from {arguments.runs} runs of {arguments.seconds:g} s to keep the suite "
+           "short on this machine." if reduced else ""))
     notes = [
         f"Measured {today} on {machine_line()}; the suite took {took / 60:.1f} min, with a load "
         f"average of {load_before:.1f} as it began and {os.getloadavg()[0]:.1f} as it ended "
