@@ -194,6 +194,13 @@ def cadence_table(live, own_time, latency, wakes):
                   "Measured", ""], rows)
 
 
+def below_floor(verdict_text, goal, floor):
+    """A missed goal that even the physical limit misses says so."""
+    if verdict_text.startswith("**missed") and floor is not None and floor > goal:
+        return verdict_text + " (below the physical limit)"
+    return verdict_text
+
+
 def resource_tables(results):
     def values(name, key):
         return [r.get(key) for r in results[name] if "error" not in r]
@@ -217,8 +224,10 @@ def resource_tables(results):
 
     terminal = [
         ["CPU % of one core", "cpu_percent", 3, "overview ≤ 0.6 × `tty-clock -s -c`",
-         lambda: verdict(med("terminal_overview", "cpu_percent"),
-                         0.6 * (med("tty_clock", "cpu_percent") or 0))],
+         lambda: below_floor(verdict(med("terminal_overview", "cpu_percent"),
+                                     0.6 * (med("tty_clock", "cpu_percent") or 0)),
+                             0.6 * (med("tty_clock", "cpu_percent") or 0),
+                             med("terminal_floor", "cpu_percent"))],
         ["wake-ups a second (every thread)", "wakeups_per_s", 2, "overview ≤ 1.5, menu ≤ 1.1",
          lambda: f"{verdict(med('terminal_overview', 'wakeups_per_s'), 1.5)}, "
                  f"{verdict(med('terminal_menu', 'wakeups_per_s'), 1.1)}"],
@@ -237,6 +246,14 @@ def resource_tables(results):
         ["Terminal machine, tmux 80×25", "Stundenring overview (6 rows/s)", "Stundenring menu",
          "`tty-clock -s -c`", "`tty-clock -s -c -d 0 -a 166666666`", "overview ÷ tty-clock",
          "overview ÷ tty-clock 6/s"])
+
+    floor = table(
+        ["Physical limit in the same run, tmux 80×25", "CPU % of one core",
+         "wake-ups a second (every thread)", "bytes a second to the terminal"],
+        [["a process that only wakes as each second begins and writes it to its terminal "
+          "(`bench_cadence terminal_floor`)", cell("terminal_floor", "cpu_percent", 3),
+          cell("terminal_floor", "wakeups_per_s", 2), cell("terminal_floor", "bytes_per_s", 0)]])
+    terminal_table += "\n\n" + floor
 
     window = [
         ["CPU % of one core", "cpu_percent", 3, "overview ≤ xclock",
