@@ -1,6 +1,7 @@
 // The main cycle's beat on the real timer, beside the kernel's own wake-up latency.
 // Prints one JSON object for the bench's report.
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -183,6 +184,27 @@ int own_time() {
     return 0;
 }
 
+// The least a terminal clock that shows seconds can do: wake as each second begins and write it
+// to the terminal, nothing else. Runs until it is ended; the bench measures it in tmux like the
+// programs it compares.
+int terminal_floor() {
+    linux_system::DescriptorSleep sleep{};
+    std::fputs("\x1b[H\x1b[2J", stdout);
+    std::fflush(stdout);
+    while (true) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        sleep.sleep_until(linux_system::monotonic_ns() + 1'000'000'000 - now.tv_nsec, {});
+        clock_gettime(CLOCK_REALTIME, &now);
+        tm local{};
+        localtime_r(&now.tv_sec, &local);
+        char text[32];
+        const int length = std::snprintf(text, sizeof text, "\x1b[1;72H%02d:%02d:%02d",
+                                         local.tm_hour, local.tm_min, local.tm_sec);
+        if (write(STDOUT_FILENO, text, static_cast<std::size_t>(length)) < 0) return 1;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -193,10 +215,11 @@ int main(int argc, char** argv) {
         return latency(count > 0 ? count : 1000, sleep_us > 0 ? sleep_us * 1000 : 2'000'000);
     if (mode == "live") return live(count > 0 ? count : 130);
     if (mode == "own_time") return own_time();
+    if (mode == "terminal_floor") return terminal_floor();
     if (mode == "wakes")
         return wakes(count > 0 ? count : 180, sleep_us > 0 ? sleep_us * 1000 : 164'776'000);
     std::fprintf(stderr,
                  "usage: bench_cadence latency [SAMPLES [SLEEP_US]] | live [PERIODS] | own_time | "
-                 "wakes [SAMPLES [SLEEP_US]]\n");
+                 "wakes [SAMPLES [SLEEP_US]] | terminal_floor\n");
     return 2;
 }

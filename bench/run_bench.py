@@ -4,7 +4,7 @@
 The table is also written as Markdown, and the raw figures as JSON beside it.
 
 Usage: run_bench.py [--build-dir build-bench] [--out build/bench/results.md] [--runs 3]
-                    [--seconds 30] [--warm-up 3] [--periods 130] [--web-dir build-web]
+                    [--seconds 60] [--warm-up 3] [--periods 130] [--web-dir build-web]
 Speed goals are reported, never enforced: the exit status is 0 whatever the figures.
 """
 
@@ -194,6 +194,13 @@ def cadence_table(live, own_time, latency, wakes):
                   "Measured", ""], rows)
 
 
+def below_floor(verdict_text, goal, floor):
+    """A missed goal that even the physical limit misses says so."""
+    if verdict_text.startswith("**missed") and floor is not None and floor > goal:
+        return verdict_text + " (below the physical limit)"
+    return verdict_text
+
+
 def resource_tables(results):
     def values(name, key):
         return [r.get(key) for r in results[name] if "error" not in r]
@@ -217,8 +224,10 @@ def resource_tables(results):
 
     terminal = [
         ["CPU % of one core", "cpu_percent", 3, "overview ≤ 0.6 × `tty-clock -s -c`",
-         lambda: verdict(med("terminal_overview", "cpu_percent"),
-                         0.6 * (med("tty_clock", "cpu_percent") or 0))],
+         lambda: below_floor(verdict(med("terminal_overview", "cpu_percent"),
+                                     0.6 * (med("tty_clock", "cpu_percent") or 0)),
+                             0.6 * (med("tty_clock", "cpu_percent") or 0),
+                             med("terminal_floor", "cpu_percent"))],
         ["wake-ups a second (every thread)", "wakeups_per_s", 2, "overview ≤ 1.5, menu ≤ 1.1",
          lambda: f"{verdict(med('terminal_overview', 'wakeups_per_s'), 1.5)}, "
                  f"{verdict(med('terminal_menu', 'wakeups_per_s'), 1.1)}"],
@@ -237,6 +246,14 @@ def resource_tables(results):
         ["Terminal machine, tmux 80×25", "Stundenring overview (6 rows/s)", "Stundenring menu",
          "`tty-clock -s -c`", "`tty-clock -s -c -d 0 -a 166666666`", "overview ÷ tty-clock",
          "overview ÷ tty-clock 6/s"])
+
+    floor = table(
+        ["Physical limit in the same run, tmux 80×25", "CPU % of one core",
+         "wake-ups a second (every thread)", "bytes a second to the terminal"],
+        [["a process that only wakes as each second begins and writes it to its terminal "
+          "(`bench_cadence terminal_floor`)", cell("terminal_floor", "cpu_percent", 3),
+          cell("terminal_floor", "wakeups_per_s", 2), cell("terminal_floor", "bytes_per_s", 0)]])
+    terminal_table += "\n\n" + floor
 
     window = [
         ["CPU % of one core", "cpu_percent", 3, "overview ≤ xclock",
@@ -281,7 +298,9 @@ def main():
     parser.add_argument("--build-dir", default="build-bench")
     parser.add_argument("--out", default="build/bench/results.md")
     parser.add_argument("--runs", type=int, default=3)
-    parser.add_argument("--seconds", type=float, default=30)
+    # A whole minute: the overview's wake-ups follow the minute (a burst of row updates after
+    # each boundary), so a shorter window holds one boundary or none and misstates its rate.
+    parser.add_argument("--seconds", type=float, default=60)
     parser.add_argument("--warm-up", type=float, default=3)
     parser.add_argument("--periods", type=int, default=130)
     parser.add_argument("--web-dir", default="build-web")
@@ -334,8 +353,8 @@ def main():
         "the intro and the first round of its 22 rows (5.2 s), for the menu when the blank "
         f"that opens it is typed (2 s). Up to {parallel} programs were measured at a time, "
         "each in a tmux server or on an Xvfb display of its own, started 1 s apart."
-        + (" Reduced from 3 runs of 30 s to keep the suite short on this machine."
-           if reduced else ""))
+        + (f" Reduced from {arguments.runs} runs of {arguments.seconds:g} s to keep the suite "
+           "short on this machine." if reduced else ""))
     notes = [
         f"Measured {today} on {machine_line()}; the suite took {took / 60:.1f} min, with a load "
         f"average of {load_before:.1f} as it began and {os.getloadavg()[0]:.1f} as it ended "

@@ -165,7 +165,7 @@ void Console::draw_icon(int icon, int x, int y) {
 
 void Console::wait_for_mouse_release() {
     while (mouse_button_)
-        idle_until(machine_.monotonic_ns() + input_wait_ns);
+        wait_for_input();
 }
 
 int Console::alert_box(int icon, std::string_view text, int default_button,
@@ -254,7 +254,7 @@ int Console::alert_box(int icon, std::string_view text, int default_button,
     std::optional<int> result;
     // What came while the button was held is answered first, then each input as it comes.
     for (bool first = true; !result; first = false) {
-        if (!first) idle_until(machine_.monotonic_ns() + input_wait_ns);
+        if (!first) wait_for_input();
         while (!result && !presses_.empty()) {
             const Press press = presses_.front();
             presses_.pop_front();

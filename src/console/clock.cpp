@@ -1,6 +1,4 @@
-// The clock as texts, setting it from typed texts, and pauses counted in timer ticks.
-#include <algorithm>
-
+// The clock as texts, setting it from typed texts, and the timer's ticks.
 #include "console/clock_text.h"
 #include "console/console.h"
 
@@ -51,44 +49,11 @@ std::int64_t Console::tick_count() {
     return ticks_elapsed(machine_.monotonic_ns() - tick_origin_ns_);
 }
 
-void Console::pause_ticks(int ticks) {
-    if (ticks <= 0 || break_flag_) return;
-    // Ends when the tick count has grown by ticks + 1: at least `ticks` tick periods.
-    const std::int64_t deadline_ns = tick_origin_ns_ + tick_start_ns(tick_count() + ticks + 1);
-    while (!break_flag_ && machine_.monotonic_ns() < deadline_ns) {
-        idle_until(deadline_ns);
-    }
-}
-
 Console::TimedReading Console::timed_reading() {
     // The console's time is taken first: a second that begins between the two reads is then
     // foreseen early, never late.
     const std::int64_t at_ns = machine_.monotonic_ns() - tick_origin_ns_;
     return TimedReading{machine_.local_time(), at_ns};
-}
-
-void Console::clock_step() {
-    clock_stepped_ = true;
-}
-
-std::int64_t Console::sleep_through_passes(std::int64_t from, int step, std::int64_t until,
-                                           bool keys_end) {
-    // The first pass end at or after the console's time now_ns.
-    const auto next_pass_end = [&](std::int64_t now_ns) {
-        const std::int64_t tick = ticks_elapsed(now_ns);
-        std::int64_t end = from + (tick - from + step - 1) / step * step;
-        if (tick_start_ns(end) < now_ns) end += step;
-        return std::min(end, until);
-    };
-    clock_stepped_ = false;
-    std::int64_t end = until;
-    while (true) {
-        const std::int64_t now_ns = machine_.monotonic_ns() - tick_origin_ns_;
-        if (break_flag_) return next_pass_end(now_ns);
-        if (now_ns >= tick_start_ns(end)) return end;
-        if (clock_stepped_ || (keys_end && !keyboard_.empty())) end = next_pass_end(now_ns);
-        idle_until(tick_origin_ns_ + tick_start_ns(end));
-    }
 }
 
 }  // namespace stundenring

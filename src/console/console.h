@@ -79,7 +79,6 @@ public:
     std::string clock_date();
     void set_clock_time(std::string_view text);
     void set_clock_date(std::string_view text);
-    void pause_ticks(int ticks);
     std::int64_t tick_count();
     bool break_flag() const { return break_flag_; }
     // A reading of the clock and the console's time of it, in ns from its first tick.
@@ -92,6 +91,11 @@ public:
     // clock's resolution (a browser's is a millisecond), the rate an adjusting clock may be
     // slewed at (500 ppm) over the second of a sleep, and the time between the two clocks' reads.
     static constexpr std::int64_t reading_doubt_ns = 2'000'000;
+
+    // Pauses, sleeps and frames: each says until when, and waits through wait_until.
+    // At least `ticks` timer ticks: until the tick count has grown by ticks + 1; none while the
+    // break flag is set.
+    void pause_ticks(int ticks);
     // Sleeps through passes of a cycle that end every `step` ticks from tick `from`: until tick
     // `until`. A key (when `keys_end`) or a step of the system clock ends it at the next pass
     // end, where the cycle takes note of it; a break ends it at once. The tick of the pass end
@@ -103,8 +107,7 @@ public:
     bool sleeps_through_quiet_passes() const { return sleeps_through_quiet_passes_; }
     void set_sleeps_through_quiet_passes(bool on) { sleeps_through_quiet_passes_ = on; }
     bool key_waiting() const { return !keyboard_.empty(); }
-
-    // Lets the display show the picture so far, for about one display frame (1/60 s).
+    // Lets the display show the picture so far, for one display frame (frame_ns).
     void present_frame();
 
     // Printer.
@@ -145,11 +148,20 @@ private:
     void mouse(int x, int y, bool left_button) override;
     void end_request(int exit_status) override;
     void clock_step() override;
-    // Hands idle time to the machine until deadline_ns or input; ends the program if asked.
-    void idle_until(std::int64_t deadline_ns);
-    // A wait for input alone (a key, a click, a released button) sleeps this long at a time:
-    // input wakes it at once, and nothing else on such a screen changes.
-    static constexpr std::int64_t input_wait_ns = 1'000'000'000;
+
+    // The console's one wait: hands idle time to the machine until deadline_ns or until input
+    // arrives (a key, a click, a break, a step of the clock), whichever comes first; the
+    // machine may also return earlier. A deadline already passed takes only what has arrived.
+    // Ends the program if asked. Every pause, poll, frame and wait for input comes here, its
+    // caller saying until when nothing it shows can change.
+    void wait_until(std::int64_t deadline_ns);
+    // A wait for input alone (a key, a click, a released button): nothing else on such a
+    // screen changes, so it sleeps until input wakes it, a second at a time.
+    void wait_for_input();
+    // Idles before a key poll unless a wait has just delivered what arrived (the main cycle's
+    // pause), so the poll then costs no call of its own and the clock is read when it would
+    // have been.
+    void wait_before_poll();
     // Until when a key poll that follows no wait idles: in a loop that only polls, 40 ms after
     // a break, else until the clock's next second begins; not at all after a key.
     std::int64_t poll_idle_deadline_ns();

@@ -52,6 +52,18 @@ protected:
     ~InputSink() = default;
 };
 
+// A display frame: the console lets the picture show for this long, and a machine presents at
+// most once in it.
+inline constexpr std::int64_t frame_ns = 1'000'000'000 / 60;
+
+// Whether a wait should present first: something changed and either a frame has passed since
+// the last present or the wait is longer than a frame, so that the change would otherwise show
+// late. Every machine that presents from its waits keeps this rule.
+constexpr bool present_due(bool changed, std::int64_t now_ns, std::int64_t last_present_ns,
+                           std::int64_t deadline_ns) {
+    return changed && (now_ns - last_present_ns >= frame_ns || deadline_ns - now_ns > frame_ns);
+}
+
 class Machine {
 public:
     virtual ~Machine() = default;
@@ -59,8 +71,9 @@ public:
     // The console has switched `screen` to a new mode; `screen` stays valid for the machine's
     // life. False when the machine cannot show that mode.
     virtual bool show_mode(const Framebuffer& screen) = 0;
-    // Presents what changed, then sleeps until the monotonic clock reaches deadline_ns or
-    // until input arrives, which goes to `input`. May return early for any reason.
+    // Presents what changed when present_due says so, then sleeps until the monotonic clock
+    // reaches deadline_ns or until input arrives, which goes to `input`. May return early for
+    // any reason.
     // A deadline already reached asks only for what has arrived, without sleeping: all the
     // input that waits in the system's queue (keys as far as key_room allows), and what the
     // machine has begun to read is settled then (an Esc with nothing after it is Esc), so that

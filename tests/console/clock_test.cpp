@@ -1,4 +1,5 @@
-// The clock as texts, setting it, pauses in timer ticks, and the key poll, on the virtual machine.
+// The clock as texts, setting it, pauses in timer ticks, the key poll and the machines' present
+// rule, on the virtual machine.
 #include <gtest/gtest.h>
 
 #include "console/console.h"
@@ -82,6 +83,32 @@ TEST_F(ClockTest, TickArithmeticAgrees) {
         EXPECT_EQ(ticks_elapsed(tick_start_ns(tick) - 1), tick - 1);
     }
     EXPECT_EQ(tick_start_ns(3), 164'776'317);  // three ticks: 0.16478 s
+}
+
+TEST(PresentDueTest, AChangeShowsOnceAFrameHasPassedOrBeforeAWaitLongerThanAFrame) {
+    constexpr std::int64_t ms = 1'000'000;
+    struct Case {
+        bool changed;
+        std::int64_t since_last_ns, wait_ns;
+        bool expected;
+    };
+    const Case cases[] = {
+        {false, 100 * ms, 100 * ms, false},   // nothing new
+        {true, 1 * ms, 1 * ms, false},        // a short wait soon after a present: next time
+        {true, frame_ns - 1, 1 * ms, false},  // too soon
+        {true, frame_ns, 0, true},            // a frame has passed
+        {true, 20 * ms, 1 * ms, true},
+        {true, 0, frame_ns, false},
+        {true, 0, frame_ns + 1, true},  // the wait is long: show it before
+        {true, 1 * ms, 100 * ms, true},
+        {true, 1 * ms, -5 * ms, false},  // a deadline passed: only what has arrived is read
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.changed << " " << c.since_last_ns << " " << c.wait_ns);
+        constexpr std::int64_t now = 5'000 * ms;
+        EXPECT_EQ(present_due(c.changed, now, now - c.since_last_ns, now + c.wait_ns), c.expected);
+    }
 }
 
 TEST_F(ClockTest, PollKeyReturnsTypedKeysOneByOneInOrder) {

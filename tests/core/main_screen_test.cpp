@@ -1,6 +1,7 @@
 // The live overview, pass after pass, on the virtual machine.
 #include <gtest/gtest.h>
 
+#include "console/clock_text.h"
 #include "core/city_table.h"
 #include "support/virtual_program.h"
 
@@ -122,6 +123,55 @@ TEST(MainScreenTest, AfterBreakThePassesRunWithoutTheirPause) {
     program.run_for_ns(22 * 40'000'000 + 10'000'000);
     EXPECT_EQ(city_row(program, 21), "Denver.............. 23.05");
     EXPECT_GT(program.state().city_index, 0);
+}
+
+// An own-time run, which counts its passes, stopped (Ctrl+Z, SIGSTOP) that far into it for that
+// long and continued: the passes and waits of the 2 s that follow, and the header right after.
+struct AfterStop {
+    double passes = 0;
+    int waits = 0;
+    std::string header, clock;
+};
+AfterStop after_stop(bool sleeping, std::int64_t into_run_ns, std::int64_t stop_ns) {
+    VirtualProgram program(at(14, 7, 31));
+    program.console.set_sleeps_through_quiet_passes(sleeping);
+    program.type(" 2");
+    program.type_line("05");
+    program.type_line("07");
+    program.run_for_ns(into_run_ns);
+    const double passes_before = program.state().pass_count;
+    const int waits_before = program.machine.wait_count();
+    if (stop_ns > 0) program.machine.stop_program_for(stop_ns);
+    program.run_for_ns(1'000'000);
+    AfterStop after;
+    after.header = program.machine.text(70, 1, 8);
+    after.clock = time_text(program.machine.local_time().time);
+    program.run_for_ns(2'000'000'000);
+    after.passes = program.state().pass_count - passes_before;
+    after.waits = program.machine.wait_count() - waits_before;
+    return after;
+}
+
+TEST(MainScreenTest, AfterAStopThePassesGoOnWithoutMakingUpForIt) {
+    constexpr std::int64_t s = 1'000'000'000;
+    // A pass's pause, or a sleep through quiet passes (5.3 s in, the rows are current).
+    for (const std::int64_t into_run_ns : {s + 40'000'000, 5 * s + 300'000'000}) {
+        for (const bool sleeping : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << (sleeping ? "sleeping" : "awake") << ", "
+                                              << into_run_ns << " ns into the run");
+            const AfterStop unstopped = after_stop(sleeping, into_run_ns, 0);
+            const AfterStop brief = after_stop(sleeping, into_run_ns, s);
+            const AfterStop stopped = after_stop(sleeping, into_run_ns, 60 * s);
+            EXPECT_EQ(stopped.header, stopped.clock);  // the time at once
+            // Nothing made up for the time stopped, however long: the pass the stop came in
+            // ends at once, with the quiet passes a sleep had counted on (a second's, 7 at
+            // most), and the next ones come at their pace.
+            EXPECT_EQ(stopped.passes, brief.passes);
+            EXPECT_GE(stopped.passes, unstopped.passes);
+            EXPECT_LE(stopped.passes, unstopped.passes + (sleeping ? 7 : 1));
+            EXPECT_LE(stopped.waits, unstopped.waits + 1);
+        }
+    }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The kept terminal picture: what it pictures again, the small-terminal note, the frame pacing.
+// The kept terminal picture: what it pictures again and the small-terminal note.
 #include "machines/terminal/screen_image.h"
 
 #include <gtest/gtest.h>
@@ -131,29 +131,6 @@ TEST(ScreenImageTest, ImageOriginCentresTheScreen) {
         SCOPED_TRACE(testing::Message()
                      << c.size.columns << "x" << c.size.rows << ", " << c.image_rows << " rows");
         EXPECT_EQ(image_origin(c.size, c.image_rows), c.expected);
-    }
-}
-
-TEST(ScreenImageTest, PresentDue) {
-    constexpr std::int64_t ms = 1'000'000;
-    struct Case {
-        bool changed;
-        std::int64_t now, last, deadline;
-        bool expected;
-    };
-    const Case cases[] = {
-        {false, 100 * ms, 0, 200 * ms, false},       // nothing to show
-        {true, 100 * ms, 99 * ms, 101 * ms, false},  // a short wait soon after a present
-        {true, 100 * ms, 80 * ms, 101 * ms, true},   // a frame has passed
-        {true, 100 * ms, 99 * ms, 200 * ms, true},   // a long wait shows first
-        {true, 100 * ms, 99 * ms, 100 * ms + frame_ns, false},
-        {true, 100 * ms, 99 * ms, 100 * ms + frame_ns + 1, true},
-        {true, 100 * ms, 100 * ms - frame_ns, 100 * ms, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message()
-                     << c.changed << " " << c.now << " " << c.last << " " << c.deadline);
-        EXPECT_EQ(present_due(c.changed, c.now, c.last, c.deadline), c.expected);
     }
 }
 

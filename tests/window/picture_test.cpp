@@ -1,4 +1,4 @@
-// The window's letterbox, its opening size and its decisions on presenting, as tables.
+// The window's letterbox, its opening size and its stretch, as tables.
 #include "machines/window/picture.h"
 
 #include <SDL.h>
@@ -118,27 +118,6 @@ TEST(WindowPictureTest, OpeningWindowSize) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.desktop.width << "x" << c.desktop.height);
         EXPECT_EQ(opening_window_size(c.desktop), c.expected);
-    }
-}
-
-TEST(WindowPictureTest, PresentDue) {
-    constexpr std::int64_t ms = 1'000'000;
-    struct Case {
-        bool changed;
-        std::int64_t since_last_ns, wait_ns;
-        bool expected;
-    };
-    const Case cases[] = {
-        {false, 100 * ms, 100 * ms, false},   // nothing new
-        {true, frame_ns, 1 * ms, true},       // a frame has passed
-        {true, frame_ns - 1, 1 * ms, false},  // too soon, and the wait is short: next time
-        {true, 0, frame_ns + 1, true},        // the wait is long: show it before
-        {true, 0, frame_ns, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.changed << " " << c.since_last_ns << " " << c.wait_ns);
-        constexpr std::int64_t now = 5'000 * ms;
-        EXPECT_EQ(present_due(c.changed, now, now - c.since_last_ns, now + c.wait_ns), c.expected);
     }
 }
 

@@ -1,4 +1,4 @@
-// Keeping the terminal picture of the framebuffer, the small-terminal note and the frame pacing.
+// Keeping the terminal picture of the framebuffer and the small-terminal note.
 #include "machines/terminal/screen_image.h"
 
 #include <algorithm>
@@ -73,11 +73,6 @@ TerminalCell terminal_cell(const ScreenImage& image, TerminalSize size, int colu
         return image.at(image_column, image_row);
     }
     return surround_cell;
-}
-
-bool present_due(bool changed, std::int64_t now_ns, std::int64_t last_present_ns,
-                 std::int64_t deadline_ns) {
-    return changed && (now_ns - last_present_ns >= frame_ns || deadline_ns - now_ns > frame_ns);
 }
 
 }  // namespace stundenring::terminal

@@ -84,10 +84,4 @@ CellOffset image_origin(TerminalSize size, int image_rows);
 // note in the last row of a too small terminal, the surround elsewhere.
 TerminalCell terminal_cell(const ScreenImage& image, TerminalSize size, int column, int row);
 
-// Whether a wait should present first: something changed and either a frame has passed since
-// the last present or the wait is longer than a frame, so it would otherwise show late.
-inline constexpr std::int64_t frame_ns = 1'000'000'000 / 60;
-bool present_due(bool changed, std::int64_t now_ns, std::int64_t last_present_ns,
-                 std::int64_t deadline_ns);
-
 }  // namespace stundenring::terminal

@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <utility>
 #include <cassert>
 #include <cerrno>
 #include <climits>
@@ -24,6 +23,7 @@
 #include <cwchar>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 #include "machines/linux/printer.h"
 #include "machines/linux/system_clock.h"
@@ -68,9 +68,6 @@ constexpr int hang_up_status = 128 + SIGHUP;
 constexpr char suspend_key = 0x1A;  // Ctrl+Z
 // How long the last output may take before curses is cut off from the terminal.
 constexpr long last_output_limit_us = 100'000;
-// A due wait right after a poll that found nothing skips its own poll: whatever arrives in
-// between wakes the next wait at once.
-constexpr std::int64_t recent_poll_ns = 1'000'000;
 
 void wake() {
     const char byte = 0;
@@ -604,8 +601,6 @@ int TerminalMachine::sleep_until(std::int64_t deadline_ns, pollfd& terminal,
         while (read(wake_pipe[0], drained, sizeof drained) > 0) {
         }
     }
-    // Empty only if it watched for input: a poll for lp alone leaves keys in the terminal.
-    last_empty_poll_ns_ = ready == 0 && (terminal.events & POLLIN) ? monotonic_ns() : 0;
     return ready;
 }
 
@@ -635,10 +630,6 @@ void TerminalMachine::wait(std::int64_t deadline_ns, InputSink& input) {
     const bool arrived_only = deadline_ns <= monotonic_ns();
     if (parser_.has_input()) {  // parsed before, when the console had no room for it
         read_input(input, arrived_only);
-        return;
-    }
-    if (arrived_only && last_empty_poll_ns_ != 0 && !parser_.deadline_ns() &&
-        monotonic_ns() - last_empty_poll_ns_ < recent_poll_ns) {
         return;
     }
 

@@ -81,7 +81,6 @@ private:
     bool hung_up_ = false;
     bool clock_stepped_ = false;  // seen by a sleep, not yet told
     std::int64_t last_present_ns_ = 0;
-    std::int64_t last_empty_poll_ns_ = 0;  // when a poll last timed out, 0 after input
     int colours_ = 0;
     int colour_pairs_ = 0;
     short next_pair_ = 1;

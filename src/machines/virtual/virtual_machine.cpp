@@ -62,7 +62,8 @@ void VirtualMachine::wait(std::int64_t deadline_ns, InputSink& input) {
     const auto due = [&] { return !pending_.empty() && pending_.front().due_ns <= now_ns_; };
     while (true) {
         if (shutting_down_) throw Shutdown{};
-        if (due() || clock_stepped_) {
+        if (due() || clock_stepped_ || continued_) {
+            continued_ = false;
             std::vector<Input> inputs;
             while (due()) {
                 inputs.push_back(pending_.front());
@@ -87,8 +88,9 @@ void VirtualMachine::wait(std::int64_t deadline_ns, InputSink& input) {
         now_ns_ = limit_ns_;
         parked_ = true;
         changed_.notify_all();
-        changed_.wait(
-            lock, [&] { return shutting_down_ || limit_ns_ > now_ns_ || due() || clock_stepped_; });
+        changed_.wait(lock, [&] {
+            return shutting_down_ || limit_ns_ > now_ns_ || due() || clock_stepped_ || continued_;
+        });
         parked_ = false;
     }
 }
@@ -244,6 +246,14 @@ bool VirtualMachine::print(std::string_view page, std::string& failure, InputSin
 void VirtualMachine::advance_ns(std::int64_t duration_ns) {
     std::lock_guard lock(mutex_);
     now_ns_ += duration_ns;
+}
+
+void VirtualMachine::stop_program_for(std::int64_t duration_ns) {
+    std::lock_guard lock(mutex_);
+    now_ns_ += duration_ns;
+    limit_ns_ = std::max(limit_ns_, now_ns_);  // a program in lockstep parks again here
+    continued_ = true;
+    wake_parked_program();
 }
 
 void VirtualMachine::hold_program() {

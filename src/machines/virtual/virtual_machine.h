@@ -58,6 +58,9 @@ public:
     void refuse_graphics_modes() { graphics_modes_ = false; }
     // Moves virtual time by hand, for tests that call the console without a program thread.
     void advance_ns(std::int64_t duration_ns);
+    // The program stands still for the duration, as one stopped (Ctrl+Z, SIGSTOP) and then
+    // continued does: virtual time moves on without it, and the wait it is parked in returns.
+    void stop_program_for(std::int64_t duration_ns);
 
     std::int64_t now_ns() const;
     int beep_count() const;
@@ -109,6 +112,7 @@ private:
     std::int64_t wall_offset_ns_ = 0;  // wall clock = virtual time + offset, in ns since 1970
     int utc_offset_seconds_ = 0;       // of the wall clock's local time
     bool clock_stepped_ = false;       // set since the program's last wait
+    bool continued_ = false;           // after a stop, until the program's wait returns
     std::deque<Input> pending_;
     int beeps_ = 0;
     int waits_ = 0;

@@ -1,4 +1,4 @@
-// The window's letterbox geometry and its decisions on presenting.
+// The window's letterbox geometry and the stretch of the framebuffer onto it.
 #include "machines/window/picture.h"
 
 #include <algorithm>
@@ -49,11 +49,6 @@ Size opening_window_size(Size desktop) {
     if (minimum != picture_shape) return minimum;
     const int scale = window_scale(desktop);
     return {picture_shape.width * scale, picture_shape.height * scale};
-}
-
-bool present_due(bool changed, std::int64_t now_ns, std::int64_t last_present_ns,
-                 std::int64_t deadline_ns) {
-    return changed && (now_ns - last_present_ns >= frame_ns || deadline_ns - now_ns > frame_ns);
 }
 
 int stretched_source(int index, int source, int target) {

@@ -1,4 +1,4 @@
-// Where the picture sits in the window and when it is shown again: geometry and policy, pure.
+// Where the picture sits in the window and how the framebuffer is stretched onto it.
 #pragma once
 
 #include <array>
@@ -54,12 +54,6 @@ Size minimum_window_size(Size desktop);
 // The size the window opens at: window_scale times 640x480, or the minimum on a desktop too
 // small for 640x480.
 Size opening_window_size(Size desktop);
-
-// Whether a wait should present first: something changed and either a frame has passed since
-// the last present or the wait is longer than a frame, so the change would otherwise show late.
-inline constexpr std::int64_t frame_ns = 1'000'000'000 / 60;
-bool present_due(bool changed, std::int64_t now_ns, std::int64_t last_present_ns,
-                 std::int64_t deadline_ns);
 
 // The framebuffer lines one line of the picture shows, and how much of each: a picture line
 // at or above one window pixel a framebuffer pixel shows one framebuffer line whole (nearest,

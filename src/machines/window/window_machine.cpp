@@ -218,12 +218,20 @@ void WindowMachine::wait(std::int64_t deadline_ns, InputSink& input) {
     // times a wake, which was most of what an idle window cost. A signal ends the sleep too;
     // one that came while the program worked is taken by the pump at least once a second.
     if (display_.empty()) {
+        // SDL sleeps on a display it does not share (Wayland), where a set of the clock cannot
+        // end the sleep: it is looked for before and after each one, so that it is told at
+        // the end of the wait it came in at the latest.
         if (take_events(input)) return;
+        if (clock_watch_.take_step()) {
+            input.clock_step();
+            return;
+        }
         const std::int64_t remaining_ns = std::min(deadline_ns - now_ns, longest_wait_ns);
         if (remaining_ns <= 0) return;
         // Rounded up: a wait that ended a little early would be asked for again at once.
         SDL_WaitEventTimeout(nullptr, static_cast<int>((remaining_ns + 999'999) / 1'000'000));
         take_events(input);
+        if (clock_watch_.take_step()) input.clock_step();
         if (end_signals_.requested()) input.end_request(0);
         return;
     }

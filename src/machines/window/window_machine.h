@@ -59,6 +59,7 @@ private:
     DisplayWatch display_watch_;  // it must outlive SDL's connection
     SDL_Window* window_ = nullptr;
     DisplayConnection display_;
+    // Among the sleep's descriptors where there is a display_, else looked at on every wait.
     linux_system::ClockStepWatch clock_watch_;
     std::optional<linux_system::DescriptorSleep> display_sleep_;  // on display_, clock sets
     std::optional<SurfaceSender> sender_;
