@@ -2,13 +2,13 @@
 // work, the decimal formatting.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include "console/cell_reader.h"
 #include "console/console.h"
 #include "core/main_screen.h"
 #include "core/number_format.h"
@@ -107,29 +107,34 @@ TwoOverviews two_overviews() {
     Console console(scratch);
     console.set_screen_mode(0x10);
     console.set_color(7);
-    // The pixels of the changed row come from printing it anew on a screen of the same mode.
+    // The pixels and cells of the changed row come from printing it anew on a screen of the
+    // same mode.
     console.print_at(2, pictures.changed_row, {"Berlin..............  14.08"}, LineEnd::yes);
     pictures.after = pictures.before;
     const std::size_t band = static_cast<std::size_t>(Framebuffer::width) * 14;
     const std::size_t at = band * (pictures.changed_row - 1);
     std::memcpy(pictures.after.pixels.data() + at, console.screen().pixels.data() + at, band);
+    const auto row_cells =
+        console.screen().cells.begin() + Framebuffer::columns * (pictures.changed_row - 1);
+    std::copy(row_cells, row_cells + Framebuffer::columns,
+              pictures.after.cells.begin() + Framebuffer::columns * (pictures.changed_row - 1));
     pictures.after.generation = pictures.before.generation + 1;
     return pictures;
 }
 
-// The terminal machine's diff: every row compared, the cells of the one changed row read again.
+// The terminal machine's diff, told of a change anywhere: every cell pictured and compared with
+// its picture as shown.
 void terminal_diff_one_row(benchmark::State& state) {
     TwoOverviews pictures = two_overviews();
-    const CellReader reader;
     terminal::ScreenImage image;
-    image.update(pictures.before, reader);
+    image.update(pictures.before);
     Framebuffer* frames[2] = {&pictures.after, &pictures.before};
     std::uint64_t generation = pictures.after.generation;
     int next = 0;
     for (auto _ : state) {
         Framebuffer& frame = *frames[next];
         frame.generation = ++generation;
-        benchmark::DoNotOptimize(image.update(frame, reader));
+        benchmark::DoNotOptimize(image.update(frame).size());
         next ^= 1;
     }
 }

@@ -2,6 +2,7 @@
 #include "console/alert_box.h"
 
 #include <algorithm>
+#include <cassert>
 #include <optional>
 
 #include "console/console.h"
@@ -99,7 +100,7 @@ void Console::fill_rect(int x, int y, int width, int height, std::uint8_t colour
         std::uint8_t* line = screen_.row_pixels(row);
         std::fill(line + std::max(0, x), line + std::min(Framebuffer::width, x + width), colour);
     }
-    mark_changed({x, y, width, height});
+    mark_drawn({x, y, width, height});
 }
 
 void Console::draw_bevel(int x, int y, int width, int height, int thickness) {
@@ -155,12 +156,11 @@ void Console::draw_icon(int icon, int x, int y) {
                 if (inside) colour = edge ? black : mark ? white : red;
             }
             const int sx = x + px, sy = y + py;
-            if (sx >= 0 && sy >= 0 && sx < Framebuffer::width && sy < screen_.height) {
+            if (sx >= 0 && sy >= 0 && sx < Framebuffer::width && sy < screen_.height)
                 screen_.row_pixels(sy)[sx] = colour;
-                mark_changed({sx, sy, 1, 1});
-            }
         }
     }
+    mark_drawn({x, y, w, h});
 }
 
 void Console::wait_for_mouse_release() {
@@ -194,13 +194,23 @@ int Console::alert_box(int icon, std::string_view text, int default_button,
     box.button_height = h + h / 2;
     box.button_y = (box.label_row - 1) * h - h / 4;
 
-    // Save what lies under the box.
+    // Save what lies under the box: its pixels and the whole cells they make up, so that the
+    // text under it is text again afterwards.
     std::vector<std::uint8_t> saved;
     saved.reserve(static_cast<std::size_t>(box.width) * box.height);
     const int bottom = std::min(screen_.height, box.y + box.height);
     for (int y = box.y; y < bottom; ++y) {
         const std::uint8_t* line = screen_.row_pixels(y) + box.x;
         saved.insert(saved.end(), line, line + box.width);
+    }
+    assert(box.x % Framebuffer::cell_width == 0 && box.width % Framebuffer::cell_width == 0 &&
+           box.y % h == 0 && bottom % h == 0 && "the box covers whole cells");
+    const int first_column = box.x / Framebuffer::cell_width;
+    const int end_column = first_column + box.width / Framebuffer::cell_width;
+    std::vector<Cell> saved_cells;
+    for (int row = box.y / h; row < bottom / h; ++row) {
+        for (int column = first_column; column < end_column; ++column)
+            saved_cells.push_back(screen_.cell(column, row));
     }
 
     const auto draw_buttons = [&](int selected) {
@@ -286,6 +296,11 @@ int Console::alert_box(int icon, std::string_view text, int default_button,
     auto from = saved.begin();
     for (int y = box.y; y < bottom; ++y, from += box.width) {
         std::copy(from, from + box.width, screen_.row_pixels(y) + box.x);
+    }
+    auto saved_cell = saved_cells.begin();
+    for (int row = box.y / h; row < bottom / h; ++row) {
+        for (int column = first_column; column < end_column; ++column)
+            screen_.cell(column, row) = *saved_cell++;
     }
     mark_changed({box.x, box.y, box.width, bottom - box.y});
     publish_changes();

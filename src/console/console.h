@@ -1,7 +1,6 @@
 // The console layer: the program's only way to the screen, the keyboard, the timer and the clock.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
@@ -169,9 +168,10 @@ private:
 
     void print_bytes(std::string_view text);
     void paint_cell(std::uint8_t byte, std::uint8_t foreground, std::uint8_t background);
-    // Notes pixels that really changed, for the next publish_changes(); the cells they lie in
-    // no longer show a known glyph.
+    // Notes where pixels or cells changed, for the next publish_changes().
     void mark_changed(const PixelRect& area);
+    // The same for pixels a drawing changed: the cells they lie in hold no glyph any more.
+    void mark_drawn(const PixelRect& area);
     // Publishes where pixels really changed since the last call as the framebuffer's next
     // generation, so a row reprinted with the same text costs the machines nothing and a
     // changed one costs them only its cells.
@@ -195,15 +195,7 @@ private:
     std::deque<Press> presses_;
     bool insert_toggle_ = false;
     std::uint64_t scroll_count_ = 0;
-    PixelRect changed_;  // what changed since the last publish_changes()
-    // The glyph and colours each text cell was last painted with, while no other drawing has
-    // touched it since: a cell printed again the same way is left alone, pixels unread.
-    struct PaintedCell {
-        std::uint8_t byte = 0, foreground = 0, background = 0;
-        bool known = false;
-        bool operator==(const PaintedCell&) const = default;
-    };
-    std::array<PaintedCell, Framebuffer::columns * Framebuffer::most_rows> painted_{};
+    PixelRect changed_;               // what changed since the last publish_changes()
     bool waited_since_poll_ = false;  // a pause, a read or a frame since the last poll_key
     bool last_poll_empty_ = false;    // the last poll_key found no key
     bool clock_stepped_ = false;      // since the current sleep through passes began

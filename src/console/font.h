@@ -8,6 +8,11 @@ namespace stundenring {
 extern const std::uint8_t glyphs_8x14[256 * 14];
 extern const std::uint8_t glyphs_8x16[256 * 16];
 
+// The glyphs without ink, in both fonts: 0, the blank and the non-breaking blank.
+constexpr bool is_blank_glyph(std::uint8_t code) {
+    return code == 0 || code == ' ' || code == 0xFF;
+}
+
 // One font: rows of 8 pixels, bit 7 the leftmost.
 class Font {
 public:

@@ -1,4 +1,4 @@
-// Mode geometry of the framebuffer and the record of where it changed.
+// Mode geometry of the framebuffer, reading its cells, and the record of where it changed.
 #include "console/framebuffer.h"
 
 #include <algorithm>
@@ -30,7 +30,30 @@ void Framebuffer::enter(VideoMode new_mode) {
             break;
     }
     pixels.assign(static_cast<std::size_t>(width) * height, 0);
+    cells.assign(static_cast<std::size_t>(columns) * rows(), Cell{});
     publish({0, 0, width, height});
+}
+
+Cell Framebuffer::read_drawing(int column, int row) const {
+    std::array<int, 16> counts{};
+    for (int y = 0; y < cell_height; ++y) {
+        const std::uint8_t* line = row_pixels(row * cell_height + y) + column * cell_width;
+        for (int x = 0; x < cell_width; ++x)
+            ++counts[line[x] & 15];
+    }
+    int most = -1, other = -1;
+    for (int c = 0; c < 16; ++c) {
+        if (counts[c] == 0) continue;
+        if (most < 0 || counts[c] > counts[most]) {
+            other = most;
+            most = c;
+        } else if (other < 0 || counts[c] > counts[other]) {
+            other = c;
+        }
+    }
+    const auto most_colour = static_cast<std::uint8_t>(most);
+    if (other < 0) return Cell{' ', most_colour, most_colour, true};
+    return Cell{0, most_colour, static_cast<std::uint8_t>(other), false};
 }
 
 void Framebuffer::publish(const PixelRect& changed) {

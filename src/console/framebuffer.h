@@ -1,9 +1,12 @@
-// The screen as plain data: one palette index per pixel. Machines only read it.
+// The screen as plain data: one palette index per pixel, and beside them what each text cell
+// holds. Machines only read it.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <vector>
+
+#include "console/font.h"
 
 namespace stundenring {
 
@@ -48,6 +51,21 @@ struct PixelRect {
     bool operator==(const PixelRect&) const = default;
 };
 
+// A text cell: the CP437 byte and the two colours it was printed in; or no glyph once a
+// drawing (circles, lines, box frames) changed its pixels since, and then only they tell.
+struct Cell {
+    std::uint8_t byte = ' ';
+    std::uint8_t foreground = 0;
+    std::uint8_t background = 0;
+    bool is_glyph = true;
+    bool operator==(const Cell&) const = default;
+    // Whether the glyph shows its background alone: a blank (0, 32, 255) or one printed in its
+    // background colour.
+    bool is_blank() const { return is_glyph && (foreground == background || is_blank_glyph(byte)); }
+};
+// What every cell a drawing touched holds.
+inline constexpr Cell drawn_cell{0, 0, 0, false};
+
 struct Framebuffer {
     static constexpr int width = 640;
     static constexpr int columns = 80;
@@ -58,6 +76,9 @@ struct Framebuffer {
     int height = 400;
     int cell_height = 16;
     std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(width * 400, 0);
+    // The cells row by row, published with the pixels: a glyph cell's pixels are exactly its
+    // glyph in its two colours; the pixels are the truth of what a drawn cell shows.
+    std::vector<Cell> cells = std::vector<Cell>(columns * 25);
     // Grows with every change, so a machine presents only when it moved. Moved without
     // publish() (as a test may), it tells of a change anywhere.
     std::uint64_t generation = 0;
@@ -69,8 +90,23 @@ struct Framebuffer {
         return pixels.data() + static_cast<std::size_t>(y) * width;
     }
 
+    // Column and row from 0.
+    const Cell& cell(int column, int row) const {
+        return cells[static_cast<std::size_t>(row) * columns + column];
+    }
+    Cell& cell(int column, int row) {
+        return cells[static_cast<std::size_t>(row) * columns + column];
+    }
+    // The cell as a reader takes it, column and row from 0: a glyph as printed; a drawing of
+    // one colour as a blank in it; any other drawing with its most common colour as the
+    // foreground and the next as the background.
+    Cell read_cell(int column, int row) const {
+        const Cell& kept = cell(column, row);
+        return kept.is_glyph ? kept : read_drawing(column, row);
+    }
     // Resets to the blank screen of a mode: 640x480 in 8x16 cells, 640x350 in 8x14 cells,
-    // text mode as 640x400 in 8x16 cells so it reads like the other two.
+    // text mode as 640x400 in 8x16 cells so it reads like the other two; every cell a blank in
+    // black.
     void enter(VideoMode new_mode);
 
     // Makes a change of the pixels inside `changed` the next generation.
@@ -81,6 +117,8 @@ struct Framebuffer {
     std::vector<PixelRect> damage_since(std::uint64_t since) const;
 
 private:
+    Cell read_drawing(int column, int row) const;
+
     struct Change {
         std::uint64_t generation = 0;
         PixelRect area;

@@ -1,4 +1,5 @@
-// Screen and text output: modes, colours, opaque text cells, wrap, scroll, circles and lines.
+// Screen and text output: modes, colours, opaque text cells and their record, wrap, scroll,
+// circles and lines.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -50,7 +51,6 @@ void Console::set_screen_mode(int mode) {
     }
     screen_.enter(video_mode);
     changed_ = {};  // the new mode is a change of its own
-    painted_.fill(PaintedCell{});
     position_ = PrintPosition{};
     const bool shown = machine_.show_mode(screen_);
     if (video_mode == VideoMode::text_80x25) return;
@@ -67,9 +67,14 @@ void Console::publish_changes() {
 
 void Console::clear_screen() {
     auto& pixels = screen_.pixels;
+    auto& cells = screen_.cells;
+    // A screen already black may still hold drawn cells, as after the intro's wipe.
     if (std::find_if(pixels.begin(), pixels.end(), [](std::uint8_t p) { return p != 0; }) !=
-        pixels.end()) {
+            pixels.end() ||
+        std::find_if(cells.begin(), cells.end(), [](const Cell& c) { return c != Cell{}; }) !=
+            cells.end()) {
         std::fill(pixels.begin(), pixels.end(), 0);
+        std::fill(cells.begin(), cells.end(), Cell{});
         mark_changed({0, 0, Framebuffer::width, screen_.height});
     }
     publish_changes();
@@ -137,39 +142,41 @@ void Console::print_bytes(std::string_view text) {
 
 void Console::mark_changed(const PixelRect& area) {
     changed_ = changed_.united(area);
+}
+
+void Console::mark_drawn(const PixelRect& area) {
+    if (area.empty()) return;
+    mark_changed(area);
     const int h = screen_.cell_height;
-    for (int row = area.y / h; row <= (area.bottom() - 1) / h; ++row) {
-        for (int column = area.x / Framebuffer::cell_width;
-             column <= (area.right() - 1) / Framebuffer::cell_width; ++column) {
-            painted_[static_cast<std::size_t>(row) * Framebuffer::columns + column].known = false;
-        }
+    const int end_row = std::min(screen_.rows(), (area.bottom() + h - 1) / h);
+    const int end_column =
+        std::min(Framebuffer::columns,
+                 (area.right() + Framebuffer::cell_width - 1) / Framebuffer::cell_width);
+    for (int row = std::max(0, area.y / h); row < end_row; ++row) {
+        for (int column = std::max(0, area.x / Framebuffer::cell_width); column < end_column;
+             ++column)
+            screen_.cell(column, row) = drawn_cell;
     }
 }
 
 void Console::paint_cell(std::uint8_t byte, std::uint8_t foreground, std::uint8_t background) {
-    PaintedCell& painted =
-        painted_[static_cast<std::size_t>(position_.row - 1) * Framebuffer::columns +
-                 position_.x / Framebuffer::cell_width];
-    const PaintedCell now{byte, foreground, background, true};
-    if (painted == now) return;
+    Cell& kept = screen_.cell(position_.x / Framebuffer::cell_width, position_.row - 1);
+    const Cell now{byte, foreground, background, true};
+    // The pixels of a glyph cell are its glyph: printed again the same way, it is left alone.
+    if (kept == now) return;
     const Font font(screen_.cell_height);
     const int top = (position_.row - 1) * screen_.cell_height;
     const std::uint64_t glyph_colour = every_byte * foreground;
     const std::uint64_t rest_colour = every_byte * background;
-    bool changed = false;
     for (int y = 0; y < screen_.cell_height; ++y) {
-        std::uint8_t* pixels = screen_.row_pixels(top + y) + position_.x;
         const std::uint64_t mask = glyph_masks[font.row(byte, y)];
         const std::uint64_t row = (glyph_colour & mask) | (rest_colour & ~mask);
-        std::uint64_t shown;
-        std::memcpy(&shown, pixels, sizeof shown);
-        if (shown != row) {
-            std::memcpy(pixels, &row, sizeof row);
-            changed = true;
-        }
+        std::memcpy(screen_.row_pixels(top + y) + position_.x, &row, sizeof row);
     }
-    if (changed) mark_changed({position_.x, top, Framebuffer::cell_width, screen_.cell_height});
-    painted = now;
+    // Also where no pixel changed (a blank in another colour, a drawing that looked the same)
+    // the cell did, and a machine reading cells must hear of it.
+    mark_changed({position_.x, top, Framebuffer::cell_width, screen_.cell_height});
+    kept = now;
 }
 
 void Console::advance_row() {
@@ -186,6 +193,11 @@ void Console::scroll_up() {
     auto& pixels = screen_.pixels;
     std::memmove(pixels.data(), pixels.data() + row_bytes, pixels.size() - row_bytes);
     std::fill(pixels.end() - static_cast<std::ptrdiff_t>(row_bytes), pixels.end(), background_);
+    // The cells go up with their pixels.
+    auto& cells = screen_.cells;
+    std::move(cells.begin() + Framebuffer::columns, cells.end(), cells.begin());
+    std::fill(cells.end() - Framebuffer::columns, cells.end(),
+              Cell{' ', background_, background_, true});
     ++scroll_count_;
     mark_changed({0, 0, Framebuffer::width, screen_.height});
 }
@@ -195,7 +207,7 @@ void Console::plot(int x, int y) {
     std::uint8_t& pixel = screen_.row_pixels(y)[x];
     if (pixel != foreground_) {
         pixel = foreground_;
-        mark_changed({x, y, 1, 1});
+        mark_drawn({x, y, 1, 1});
     }
 }
 

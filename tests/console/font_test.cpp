@@ -1,4 +1,4 @@
-// The generated fonts and the reader that matches cells against them.
+// The generated fonts, and the cells printed with them as the screen reader reads them.
 #include <gtest/gtest.h>
 
 #include "console/console.h"
@@ -23,14 +23,14 @@ TEST(FontTest, GlyphZeroIsBlankAndTheMissingCodesHaveVisibleStandIns) {
         EXPECT_TRUE(is_blank(font, ' '));
         EXPECT_FALSE(is_blank(font, 7));
         EXPECT_FALSE(is_blank(font, 14));
-        int visible = 0;
-        for (int code = 1; code < 256; ++code)
-            visible += !is_blank(font, code);
-        EXPECT_GE(visible, 252);  // all but blank, non-breaking blank and 0
+        // All but blank, non-breaking blank and 0 show something, as the readers assume.
+        for (int code = 0; code < 256; ++code) {
+            SCOPED_TRACE(code);
+            EXPECT_EQ(is_blank(font, code), is_blank_glyph(static_cast<std::uint8_t>(code)));
+        }
     }
 }
 
-// 219, the full block, reads as a blank on its colour: the two look the same.
 TEST(FontTest, EveryPrintedByteReadsBackInBothGraphicsModes) {
     for (const int mode : {0x10, 0x12}) {
         SCOPED_TRACE(mode);
@@ -39,12 +39,10 @@ TEST(FontTest, EveryPrintedByteReadsBackInBothGraphicsModes) {
         console.set_screen_mode(mode);
         console.set_color(3);
         for (int code = 33; code < 256; ++code) {
-            if (code == 127 || code == 219 || code == 255) continue;
             const char byte = static_cast<char>(code);
             console.print_at(1 + code % 80, 1 + code / 80, {std::string_view(&byte, 1)});
         }
         for (int code = 33; code < 256; ++code) {
-            if (code == 127 || code == 219 || code == 255) continue;
             SCOPED_TRACE(code);
             const Cell cell = machine.cell(1 + code % 80, 1 + code / 80);
             EXPECT_EQ(cell.byte, code);

@@ -75,10 +75,10 @@ TEST(InputLineFieldTest, ShowsTheCursorAsABlockWhileEditing) {
         run.run_for_ns(1'000'000);
     };
     // The block is the cursor byte in exchanged colours; at the end it is a blank.
-    EXPECT_EQ(run.machine.cell(12, 3), (Cell{' ', 5, 5, true}));
+    EXPECT_EQ(run.machine.cell(12, 3), (Cell{' ', 0, 5, true}));
     after({{'a', 0}, {'b', 0}});
     EXPECT_EQ(run.machine.text(12, 3, 3), "ab ");
-    EXPECT_EQ(run.machine.cell(14, 3), (Cell{' ', 5, 5, true}));
+    EXPECT_EQ(run.machine.cell(14, 3), (Cell{' ', 0, 5, true}));
     after({{0, scan::left}, {0, scan::left}});
     EXPECT_EQ(run.machine.cell(12, 3), (Cell{'a', 0, 5, true}));
     EXPECT_EQ(run.machine.cell(13, 3), (Cell{'b', 5, 0, true}));

@@ -91,7 +91,8 @@ TEST_F(ScreenTest, EveryByteRepaintsItsWholeCell) {
     console.print_at(5, 5, {"-"});
     EXPECT_EQ(machine.cell(5, 5), (Cell{'-', 15, 0, true}));
     console.print_at(5, 5, {" "});
-    EXPECT_EQ(machine.cell(5, 5), (Cell{' ', 0, 0, true}));
+    EXPECT_EQ(machine.cell(5, 5), (Cell{' ', 15, 0, true}));
+    EXPECT_TRUE(machine.cell(5, 5).is_blank());
 }
 
 TEST_F(ScreenTest, ColourStateSurvivesClearingButNotAModeSwitch) {
@@ -124,7 +125,7 @@ TEST_F(ScreenTest, ExchangedByteShowsAsABlockInTheForeground) {
     console.set_color(5);
     console.print_at(36, 19, {"1"});
     console.print_exchanged(' ');
-    EXPECT_EQ(machine.cell(37, 19), (Cell{' ', 5, 5, true}));
+    EXPECT_EQ(machine.cell(37, 19), (Cell{' ', 0, 5, true}));
     console.set_print_position(PrintPosition{35 * 8, 19});
     console.print_exchanged('1');
     EXPECT_EQ(machine.cell(36, 19), (Cell{'1', 0, 5, true}));

@@ -11,9 +11,10 @@
 namespace stundenring::terminal {
 namespace {
 
-// Fills pixels [x0, x1) x [y0, y1) of the cell (column, row), both from 1.
+// Draws pixels [x0, x1) x [y0, y1) of the cell (column, row), both from 1, filled.
 void fill(Framebuffer& screen, int column, int row, int x0, int x1, int y0, int y1,
           std::uint8_t colour) {
+    screen.cell(column - 1, row - 1) = drawn_cell;
     for (int y = y0; y < y1; ++y) {
         std::uint8_t* line = screen.row_pixels((row - 1) * screen.cell_height + y);
         std::fill(line + (column - 1) * 8 + x0, line + (column - 1) * 8 + x1, colour);
@@ -28,19 +29,17 @@ TEST(CellPictureTest, GlyphsAreTheirCharactersInTheirColours) {
     console.print_at(1, 1, {"A\x84\x01 \xdb\xe1"});
     console.set_color(12);
     console.print_at(1, 2, {"\xb3"});
-    const CellReader reader;
     struct Case {
         int column, row;
         TerminalCell expected;
     };
     const Case cases[] = {
-        {1, 1, {U'A', 3, 0}}, {2, 1, {U'ä', 3, 0}},  {3, 1, {U'☺', 3, 0}},
-        {4, 1, {U' ', 0, 0}}, {5, 1, {U' ', 3, 3}},  // the full block is its colour alone
-        {6, 1, {U'ß', 3, 0}}, {1, 2, {U'│', 12, 0}}, {9, 9, {U' ', 0, 0}},
+        {1, 1, {U'A', 3, 0}}, {2, 1, {U'ä', 3, 0}}, {3, 1, {U'☺', 3, 0}},  {4, 1, {U' ', 0, 0}},
+        {5, 1, {U'█', 3, 0}}, {6, 1, {U'ß', 3, 0}}, {1, 2, {U'│', 12, 0}}, {9, 9, {U' ', 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.column << "," << c.row);
-        EXPECT_EQ(picture_cell(console.screen(), reader, c.column, c.row), c.expected);
+        EXPECT_EQ(picture_cell(console.screen(), c.column, c.row), c.expected);
     }
 }
 
@@ -81,7 +80,6 @@ TEST(CellPictureTest, DrawingsBecomeBlocksOrBraille) {
          {{0, 8, 0, 2, white}, {0, 8, 14, 16, black}, {0, 8, 15, 16, red}},
          {U'⣉', white, grey}},
     };
-    const CellReader reader;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.what << " in " << c.cell_height);
         Framebuffer screen;
@@ -89,7 +87,7 @@ TEST(CellPictureTest, DrawingsBecomeBlocksOrBraille) {
         fill(screen, 3, 2, 0, 8, 0, c.cell_height, c.base);
         for (const Rect& r : c.rects)
             fill(screen, 3, 2, r.x0, r.x1, r.y0, r.y1, r.colour);
-        EXPECT_EQ(picture_cell(screen, reader, 3, 2), c.expected);
+        EXPECT_EQ(picture_cell(screen, 3, 2), c.expected);
     }
 }
 
@@ -104,7 +102,6 @@ TEST(CellPictureTest, CirclesAndHandsShowWhereTheyAre) {
     console.draw_line(300, 200, 300, 30);
     console.draw_line(300, 200, 380, 275);
     const Framebuffer& screen = console.screen();
-    const CellReader reader;
     int drawn = 0;
     for (int row = 1; row <= screen.rows(); ++row) {
         for (int column = 1; column <= Framebuffer::columns; ++column) {
@@ -113,7 +110,7 @@ TEST(CellPictureTest, CirclesAndHandsShowWhereTheyAre) {
                 for (int x = 0; x < 8; ++x)
                     ink = ink || screen.at((column - 1) * 8 + x, (row - 1) * 16 + y) != 0;
             }
-            const TerminalCell cell = picture_cell(screen, reader, column, row);
+            const TerminalCell cell = picture_cell(screen, column, row);
             SCOPED_TRACE(testing::Message() << column << "," << row);
             EXPECT_EQ(cell.character != U' ' && cell.character != U'\u2800', ink);
             if (ink) {

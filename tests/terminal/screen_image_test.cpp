@@ -1,7 +1,11 @@
-// The kept terminal picture: what it reads again and the small-terminal note.
+// The kept terminal picture: what it pictures again and the small-terminal note.
 #include "machines/terminal/screen_image.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "console/console.h"
 #include "machines/virtual/virtual_machine.h"
@@ -9,49 +13,59 @@
 namespace stundenring::terminal {
 namespace {
 
-TEST(ScreenImageTest, ReadsOnlyWhatChangedAndNothingForTheSameGeneration) {
+TEST(ScreenImageTest, PicturesOnlyWhatChangedAndNothingForTheSameGeneration) {
     VirtualMachine machine;
     Console console(machine);
     console.set_screen_mode(0x10);
-    const CellReader reader;
     ScreenImage image;
-    EXPECT_TRUE(image.update(console.screen(), reader).all());
+    EXPECT_EQ(image.update(console.screen()).size(), 25u * 80);
     EXPECT_EQ(image.rows(), 25);
     EXPECT_EQ(image.cell_height(), 14);
-    EXPECT_TRUE(image.update(console.screen(), reader).none());
+    EXPECT_TRUE(image.update(console.screen()).empty());
 
     console.set_color(3);
     console.print_at(70, 1, {"12:34:56"});
+    console.print_at(70, 1, {"12:34:57"});
     console.print_at(1, 20, {"X"});
     EXPECT_FALSE(image.is_current(console.screen()));
-    EXPECT_EQ(image.update(console.screen(), reader), ImageRows().set(0).set(19));
+    std::vector<ImageCell> changed = image.update(console.screen());
+    std::sort(changed.begin(), changed.end(), [](const ImageCell& a, const ImageCell& b) {
+        return std::pair(a.row, a.column) < std::pair(b.row, b.column);
+    });
+    std::vector<ImageCell> expected;
+    for (int column = 69; column < 77; ++column)
+        expected.push_back({column, 0});
+    expected.push_back({0, 19});
+    EXPECT_EQ(changed, expected);
     EXPECT_TRUE(image.is_current(console.screen()));
     EXPECT_EQ(image.at(69, 0), (TerminalCell{U'1', 3, 0}));
-    EXPECT_EQ(image.at(76, 0), (TerminalCell{U'6', 3, 0}));
+    EXPECT_EQ(image.at(76, 0), (TerminalCell{U'7', 3, 0}));
 
     // The same text again moves the generation but changes no cell.
     console.print_at(70, 1, {"12:34:56"});
-    EXPECT_TRUE(image.update(console.screen(), reader).none());
+    console.print_at(70, 1, {"12:34:57"});
+    EXPECT_TRUE(image.update(console.screen()).empty());
 
-    // A new mode is read from scratch in its own geometry.
+    // A new mode is pictured from scratch in its own geometry.
     console.set_screen_mode(0x12);
-    EXPECT_TRUE(image.update(console.screen(), reader).all());
+    EXPECT_EQ(image.update(console.screen()).size(), 30u * 80);
     EXPECT_EQ(image.rows(), 30);
     EXPECT_EQ(image.at(69, 0), (TerminalCell{U' ', 0, 0}));
 }
 
-TEST(ScreenImageTest, ForgetReadsEveryCellAgain) {
+TEST(ScreenImageTest, ForgetPicturesEveryCellAgain) {
     VirtualMachine machine;
     Console console(machine);
     console.set_screen_mode(0x10);
-    const CellReader reader;
     ScreenImage image;
-    image.update(console.screen(), reader);
+    image.update(console.screen());
     Framebuffer copy = console.screen();
-    copy.row_pixels(0)[0] = 15;  // a change the generation does not tell
-    EXPECT_TRUE(image.update(copy, reader).none());
+    // A change the generation does not tell.
+    copy.row_pixels(0)[0] = 15;
+    copy.cell(0, 0) = drawn_cell;
+    EXPECT_TRUE(image.update(copy).empty());
     image.forget();
-    EXPECT_TRUE(image.update(copy, reader).all());
+    EXPECT_EQ(image.update(copy).size(), 25u * 80);
     EXPECT_NE(image.at(0, 0), (TerminalCell{U' ', 0, 0}));
 }
 
@@ -62,9 +76,8 @@ TEST(ScreenImageTest, TerminalCellsAndTheNote) {
     console.set_color(4);
     console.print_at(1, 20, {"X"});
     console.print_at(79, 25, {"Y"});  // column 80 would scroll
-    const CellReader reader;
     ScreenImage image;
-    image.update(console.screen(), reader);
+    image.update(console.screen());
     const TerminalCell note_start{small_terminal_note[0], note_foreground, note_background};
     struct Case {
         TerminalSize size;

@@ -210,13 +210,15 @@ char ascii_stand_in(char32_t character) {
     return '?';
 }
 
-TerminalCell picture_cell(const Framebuffer& screen, const CellReader& reader, int column, int row,
-                          Repertoire repertoire) {
-    const Cell cell = reader.read(screen, column, row);
-    if (cell.is_glyph) {
-        return {cp437_to_unicode(cell.byte), cell.foreground, cell.background};
-    }
-    // A drawing: the reader gives its most common colour first, then the next one, the ink.
+namespace {
+
+// A drawing, read from its pixels. Kept out of line: inlined, its frame would cost every glyph
+// cell, nearly all of them, as much as the glyph's own picture (the terminal diff bench).
+[[gnu::noinline]] TerminalCell drawing_picture(const Framebuffer& screen, int column, int row,
+                                               Repertoire repertoire) {
+    const Cell cell = screen.read_cell(column - 1, row - 1);
+    if (cell.is_blank()) return {U' ', cell.background, cell.background};
+    // The reading gives its most common colour first, then the next one, the ink.
     const std::uint8_t main = cell.foreground, ink_colour = cell.background;
     const int height = screen.cell_height;
     const int x0 = (column - 1) * Framebuffer::cell_width, y0 = (row - 1) * height;
@@ -230,6 +232,16 @@ TerminalCell picture_cell(const Framebuffer& screen, const CellReader& reader, i
     const Approximation shape = approximate_drawing(ink, height, repertoire);
     if (shape.inverted) return {shape.character, main, ink_colour};
     return {shape.character, ink_colour, main};
+}
+
+}  // namespace
+
+TerminalCell picture_cell(const Framebuffer& screen, int column, int row, Repertoire repertoire) {
+    const Cell& cell = screen.cell(column - 1, row - 1);
+    if (!cell.is_glyph) return drawing_picture(screen, column, row, repertoire);
+    // Whatever its byte and foreground, a blank looks the same: one space, one colour pair.
+    if (cell.is_blank()) return {U' ', cell.background, cell.background};
+    return {cp437_to_unicode(cell.byte), cell.foreground, cell.background};
 }
 
 CursesColours curses_colours(std::uint8_t foreground, std::uint8_t background, int colours) {

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 
-#include "console/cell_reader.h"
 #include "console/framebuffer.h"
 
 namespace stundenring::terminal {
@@ -26,10 +25,11 @@ enum class Repertoire {
                    // box lines and blocks among them, gets an ASCII stand-in
 };
 
-// The cell at (column, row), both from 1: a glyph becomes its Unicode character in its
-// colours; a drawing becomes the block, shade or braille character of the repertoire closest
-// to its pixels (with single_byte, as on the console: ascii_stand_in then takes over).
-TerminalCell picture_cell(const Framebuffer& screen, const CellReader& reader, int column, int row,
+// The cell at (column, row), both from 1, as the framebuffer reads it: a glyph becomes its
+// Unicode character in its colours, a blank a space in its background; only a drawing is read
+// from its pixels, and becomes the block, shade or braille character of the repertoire closest
+// to them (with single_byte, as on the console: ascii_stand_in then takes over).
+TerminalCell picture_cell(const Framebuffer& screen, int column, int row,
                           Repertoire repertoire = Repertoire::unicode);
 
 // The pixels of a drawing that differ from the cell's main colour: one byte a pixel row, bit 7

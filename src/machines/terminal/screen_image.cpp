@@ -2,59 +2,49 @@
 #include "machines/terminal/screen_image.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace stundenring::terminal {
 
-ImageRows ScreenImage::update(const Framebuffer& screen, const CellReader& reader) {
-    ImageRows changed;
-    if (is_current(screen)) return changed;
+namespace {
+
+constexpr TerminalCell unknown_cell{U'\U0010FFFF', 0xFF, 0xFF};  // never a real picture
+
+}  // namespace
+
+const std::vector<ImageCell>& ScreenImage::update(const Framebuffer& screen) {
+    changed_.clear();
+    if (is_current(screen)) return changed_;
     const std::uint64_t shown_generation = generation_;
     generation_ = screen.generation;
-    const auto read = [&](int column, int row) {
-        cells_[static_cast<std::size_t>(row) * Framebuffer::columns + column] =
-            picture_cell(screen, reader, column + 1, row + 1, repertoire_);
+    const auto picture = [&](int column, int row) {
+        TerminalCell& shown = cells_[static_cast<std::size_t>(row) * Framebuffer::columns + column];
+        const TerminalCell now = picture_cell(screen, column + 1, row + 1, repertoire_);
+        if (now == shown) return;
+        shown = now;
+        changed_.push_back({column, row});
     };
-    if (!known_ || cell_height_ != screen.cell_height || pixels_.size() != screen.pixels.size()) {
+    if (!known_ || cell_height_ != screen.cell_height || rows_ != screen.rows()) {
         known_ = true;
         rows_ = screen.rows();
         cell_height_ = screen.cell_height;
-        cells_.resize(static_cast<std::size_t>(rows_) * Framebuffer::columns);
-        pixels_ = screen.pixels;
+        cells_.assign(static_cast<std::size_t>(rows_) * Framebuffer::columns, unknown_cell);
         for (int row = 0; row < rows_; ++row) {
             for (int column = 0; column < Framebuffer::columns; ++column)
-                read(column, row);
+                picture(column, row);
         }
-        changed.set();
-        return changed;
+        return changed_;
     }
-    const std::size_t band_bytes = static_cast<std::size_t>(Framebuffer::width) * cell_height_;
-    const auto compare_row = [&](int row) {
-        std::uint8_t* kept = pixels_.data() + static_cast<std::size_t>(row) * band_bytes;
-        const std::uint8_t* now = screen.pixels.data() + static_cast<std::size_t>(row) * band_bytes;
-        // A row the framebuffer's record names may still hold the same pictures: one
-        // comparison clears it.
-        if (std::memcmp(kept, now, band_bytes) == 0) return;
-        for (int column = 0; column < Framebuffer::columns; ++column) {
-            const std::size_t x = static_cast<std::size_t>(column) * Framebuffer::cell_width;
-            for (int y = 0; y < cell_height_; ++y) {
-                const std::size_t at = static_cast<std::size_t>(y) * Framebuffer::width + x;
-                if (std::memcmp(kept + at, now + at, Framebuffer::cell_width) != 0) {
-                    read(column, row);
-                    changed.set(static_cast<std::size_t>(row));
-                    break;
-                }
-            }
-        }
-        std::memcpy(kept, now, band_bytes);
-    };
-    // Only the text rows the framebuffer says changed since the picture last read are compared.
+    // Only the cells the framebuffer says changed since the picture last read; a cell two
+    // bands share is pictured twice, but its second picture changes nothing.
     for (const PixelRect& band : screen.damage_since(shown_generation)) {
-        const int last_row = std::min(rows_ - 1, (band.bottom() - 1) / cell_height_);
-        for (int row = std::max(0, band.y / cell_height_); row <= last_row; ++row)
-            compare_row(row);
+        const int end_row = std::min(rows_, (band.bottom() - 1) / cell_height_ + 1);
+        const int end_column = (band.right() - 1) / Framebuffer::cell_width + 1;
+        for (int row = band.y / cell_height_; row < end_row; ++row) {
+            for (int column = band.x / Framebuffer::cell_width; column < end_column; ++column)
+                picture(column, row);
+        }
     }
-    return changed;
+    return changed_;
 }
 
 void ScreenImage::forget() {

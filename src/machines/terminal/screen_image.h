@@ -1,36 +1,39 @@
 // The terminal's picture of the framebuffer, kept between presents so only changes are sent.
 #pragma once
 
-#include <bitset>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
-#include "console/cell_reader.h"
 #include "console/framebuffer.h"
 #include "machines/terminal/cell_picture.h"
 
 namespace stundenring::terminal {
 
-// A set of the framebuffer's rows of cells, from 0.
-using ImageRows = std::bitset<Framebuffer::most_rows>;
+// A cell of the framebuffer's grid, column and row from 0.
+struct ImageCell {
+    int column = 0;
+    int row = 0;
+    bool operator==(const ImageCell&) const = default;
+};
 
-// Every cell of the framebuffer as the terminal shows it. Only cells whose pixels changed since
-// the last update are read again; an unchanged generation costs nothing.
+// Every cell of the framebuffer as the terminal shows it. Only the cells the framebuffer's
+// record of changes names are pictured again, each compared once with its picture as shown;
+// an unchanged generation costs nothing.
 class ScreenImage {
 public:
     // Its cells in the characters the terminal can show.
     explicit ScreenImage(Repertoire repertoire = Repertoire::unicode) : repertoire_(repertoire) {}
 
-    // The rows in which a cell's picture may have changed: all of them when the image was read
-    // from scratch.
-    ImageRows update(const Framebuffer& screen, const CellReader& reader);
+    // The cells whose picture changed, each once, in no particular order: all of them when the
+    // image was read from scratch. Valid until the next update.
+    const std::vector<ImageCell>& update(const Framebuffer& screen);
     // The next update reads every cell again (a new mode).
     void forget();
     // True when the last update saw this very picture.
     bool is_current(const Framebuffer& screen) const {
         return known_ && generation_ == screen.generation && cell_height_ == screen.cell_height &&
-               pixels_.size() == screen.pixels.size();
+               rows_ == screen.rows();
     }
 
     int rows() const { return rows_; }
@@ -46,8 +49,8 @@ private:
     bool known_ = false;
     int rows_ = 0;
     int cell_height_ = 0;
-    std::vector<std::uint8_t> pixels_;  // the framebuffer as last read
     std::vector<TerminalCell> cells_;
+    std::vector<ImageCell> changed_;
 };
 
 struct TerminalSize {

@@ -64,7 +64,6 @@ std::array<bool, NSIG> handled{};
 constexpr char plain_restore[] =
     "\033[?1000l\033[?1002l\033[?1006l\033[?1l\033>\033[?25h\033[0m\033[?1049l";
 
-constexpr TerminalCell unknown_cell{U'\U0010FFFF', 0xFF, 0xFF};  // never a real picture
 constexpr int hang_up_status = 128 + SIGHUP;
 constexpr char suspend_key = 0x1A;  // Ctrl+Z
 // How long the last output may take before curses is cut off from the terminal.
@@ -439,7 +438,6 @@ void TerminalMachine::take_size() {
     int rows = 0, columns = 0;
     getmaxyx(stdscr, rows, columns);
     size_ = TerminalSize{std::max(rows, 0), std::max(columns, 0)};
-    shown_.assign(static_cast<std::size_t>(size_.rows) * size_.columns, unknown_cell);
     redraw_ = true;
 }
 
@@ -455,37 +453,26 @@ void TerminalMachine::follow_resize() {
 void TerminalMachine::present() {
     last_present_ns_ = monotonic_ns();
     if (screen_ == nullptr || size_.rows == 0 || size_.columns == 0) return;
-    const ImageRows changed = image_.update(*screen_, reader_);
-    if (changed.none() && !redraw_) return;
+    const std::vector<ImageCell>& changed = image_.update(*screen_);
+    if (changed.empty() && !redraw_) return;
     if (redraw_) {
         werase(stdscr);
-        std::fill(shown_.begin(), shown_.end(), unknown_cell);
         redraw_ = false;
-        show_cells(0, size_.rows, 0, size_.columns);
+        for (int row = 0; row < size_.rows; ++row) {
+            for (int column = 0; column < size_.columns; ++column)
+                write_cell(row, column, terminal_cell(image_, size_, column, row));
+        }
     } else {
-        // Only the rows the image found changed: the rest of the terminal cannot have.
+        // Only the cells the image found changed: the rest of the terminal cannot have.
         const CellOffset origin = image_origin(size_, image_.rows());
-        const int end_column = std::min(size_.columns, origin.column + Framebuffer::columns);
-        for (int row = 0; row < image_.rows(); ++row) {
-            const int terminal_row = origin.row + row;
-            if (changed.test(static_cast<std::size_t>(row)) && terminal_row < size_.rows)
-                show_cells(terminal_row, terminal_row + 1, origin.column, end_column);
+        for (const ImageCell& cell : changed) {
+            const int column = origin.column + cell.column, row = origin.row + cell.row;
+            if (column < size_.columns && row < size_.rows)
+                write_cell(row, column, terminal_cell(image_, size_, column, row));
         }
     }
     const OutputGuard guard;
     wrefresh(stdscr);
-}
-
-void TerminalMachine::show_cells(int first_row, int end_row, int first_column, int end_column) {
-    for (int row = first_row; row < end_row; ++row) {
-        for (int column = first_column; column < end_column; ++column) {
-            const TerminalCell cell = terminal_cell(image_, size_, column, row);
-            TerminalCell& shown = shown_[static_cast<std::size_t>(row) * size_.columns + column];
-            if (cell == shown) continue;
-            write_cell(row, column, cell);
-            shown = cell;
-        }
-    }
 }
 
 void TerminalMachine::write_cell(int row, int column, const TerminalCell& cell) {

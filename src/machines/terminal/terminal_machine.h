@@ -11,9 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "console/cell_reader.h"
 #include "machines/linux/descriptor_sleep.h"
 #include "machines/linux/system_clock.h"
 #include "machines/linux/linux_machine.h"
@@ -67,23 +65,18 @@ private:
     void read_input(InputSink& input, bool settle_open);
     // Reads up to most_bytes of what waits in the terminal into the parser; how many it read.
     std::size_t read_waiting_bytes(std::size_t most_bytes);
-    // Writes the cells of rows [first_row, end_row) and columns [first_column, end_column) that
-    // differ from what curses holds.
-    void show_cells(int first_row, int end_row, int first_column, int end_column);
     void write_cell(int row, int column, const TerminalCell& cell);
     short pair_for(const CursesColours& colours);
 
     ::screen* curses_ = nullptr;
     std::FILE* curses_out_ = nullptr;
     const Framebuffer* screen_ = nullptr;
-    CellReader reader_;
     Repertoire repertoire_ = Repertoire::unicode;
     ScreenImage image_;
     InputParser parser_;
     linux_system::ClockStepWatch clock_watch_;
     std::optional<linux_system::DescriptorSleep> steady_sleep_;  // the terminal, wake-ups, sets
     TerminalSize size_;
-    std::vector<TerminalCell> shown_;  // what curses holds, terminal row by row
     bool redraw_ = true;
     bool hung_up_ = false;
     bool clock_stepped_ = false;  // seen by a sleep, not yet told

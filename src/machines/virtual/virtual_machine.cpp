@@ -287,7 +287,7 @@ const Framebuffer& VirtualMachine::screen() const {
 }
 
 Cell VirtualMachine::cell(int column, int row) const {
-    return reader_.read(screen(), column, row);
+    return screen().read_cell(column - 1, row - 1);
 }
 
 std::string VirtualMachine::text(int column, int row, int length) const {
@@ -309,7 +309,7 @@ int VirtualMachine::foreground(int column, int row, int length) const {
     int colour = -1;
     for (int c = column; c < column + length && c <= Framebuffer::columns; ++c) {
         const Cell read = cell(c, row);
-        if (read.foreground == read.background) continue;  // a blank shows no foreground
+        if (read.is_blank()) continue;  // a blank shows no foreground
         if (colour >= 0 && colour != read.foreground) return -1;
         colour = read.foreground;
     }

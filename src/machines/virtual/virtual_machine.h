@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "console/cell_reader.h"
 #include "console/machine.h"
 
 namespace stundenring {
@@ -79,7 +78,8 @@ public:
     void program_ended();
     void shut_down();
 
-    // Screen reader: what the last shown mode's framebuffer holds, cell by cell.
+    // Screen reader: what the last shown mode's framebuffer holds, cell by cell, as the
+    // framebuffer reads it (Framebuffer::read_cell); column and row from 1.
     const Framebuffer& screen() const;
     Cell cell(int column, int row) const;
     // `length` bytes from (column, row); a cell holding no glyph reads as byte 0.
@@ -124,7 +124,6 @@ private:
     Printer printer_ = nullptr;
 
     const Framebuffer* screen_ = nullptr;
-    CellReader reader_;
 };
 
 }  // namespace stundenring
