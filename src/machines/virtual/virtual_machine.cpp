@@ -277,7 +277,9 @@ const Framebuffer& VirtualMachine::screen() const {
 }
 
 Cell VirtualMachine::cell(int column, int row) const {
-    return reader_.read(screen(), column, row);
+    // One for all machines: its font index costs more to build than a short test run.
+    static const CellReader reader;
+    return reader.read(screen(), column, row);
 }
 
 std::string VirtualMachine::text(int column, int row, int length) const {

@@ -120,7 +120,6 @@ private:
     Printer printer_ = nullptr;
 
     const Framebuffer* screen_ = nullptr;
-    CellReader reader_;
 };
 
 }  // namespace stundenring
