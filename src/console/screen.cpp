@@ -67,9 +67,13 @@ void Console::publish_changes() {
 
 void Console::clear_screen() {
     auto& pixels = screen_.pixels;
-    if (std::find_if(pixels.begin(), pixels.end(), [](std::uint8_t p) { return p != 0; }) !=
-        pixels.end()) {
-        std::fill(pixels.begin(), pixels.end(), 0);
+    // Blank when the first pixel is black and every other equals the one before it. The
+    // library's memcmp and memset take the whole screen at once, quicker than loops over its
+    // pixels (much quicker under the sanitizers).
+    const bool blank = pixels.front() == 0 &&
+                       std::memcmp(pixels.data(), pixels.data() + 1, pixels.size() - 1) == 0;
+    if (!blank) {
+        std::memset(pixels.data(), 0, pixels.size());
         mark_changed({0, 0, Framebuffer::width, screen_.height});
     }
     publish_changes();
