@@ -105,6 +105,8 @@ public:
         // A program that has ended shows the same at every tick after.
         while (static_cast<std::int64_t>(observations_.size()) < ticks)
             observe();
+        // The last tick takes in every pixel, also any change the console did not publish.
+        if (!observations_.empty()) observations_.back().frame = fingerprint(machine_.screen());
     }
 
     const VirtualMachine& machine() const { return machine_; }
@@ -112,7 +114,8 @@ public:
     const std::vector<Exit>& exits() const { return exits_; }
 
 private:
-    // The framebuffer is fingerprinted only when it has moved on: each change is published.
+    // The framebuffer is fingerprinted afresh only when it has moved on, as the machines
+    // present it: each change the console makes is published.
     void observe() {
         const Framebuffer& screen = machine_.screen();
         if (observations_.empty() || screen.generation != observed_generation_) {
