@@ -68,12 +68,16 @@ void Console::publish_changes() {
 void Console::clear_screen() {
     auto& pixels = screen_.pixels;
     auto& cells = screen_.cells;
-    // A screen already black may still hold drawn cells, as after the intro's wipe.
-    if (std::find_if(pixels.begin(), pixels.end(), [](std::uint8_t p) { return p != 0; }) !=
-            pixels.end() ||
-        std::find_if(cells.begin(), cells.end(), [](const Cell& c) { return c != Cell{}; }) !=
-            cells.end()) {
-        std::fill(pixels.begin(), pixels.end(), 0);
+    // Blank when the first pixel is black and every other equals the one before it: the
+    // library's memcmp and memset take the whole screen at once, quicker than loops over its
+    // pixels (much quicker under the sanitizers). A black screen may still hold drawn cells,
+    // as after the intro's wipe.
+    const bool blank =
+        pixels.front() == 0 &&
+        std::memcmp(pixels.data(), pixels.data() + 1, pixels.size() - 1) == 0 &&
+        std::all_of(cells.begin(), cells.end(), [](const Cell& c) { return c == Cell{}; });
+    if (!blank) {
+        std::memset(pixels.data(), 0, pixels.size());
         std::fill(cells.begin(), cells.end(), Cell{});
         mark_changed({0, 0, Framebuffer::width, screen_.height});
     }

@@ -1,8 +1,10 @@
 // Fuzzes the main cycle's sleeping through quiet passes: a random script of keys, clicks,
 // breaks and clock steps, played with sleeping off and on, shows and does the same at every
-// tick and leaves each screen with the same state.
+// tick and leaves each screen with the same state, and sleeping wakes the program no more
+// often.
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "console/scan_codes.h"
@@ -20,8 +22,9 @@ constexpr std::int64_t longest_script_ns = 6000 * ms;
 struct Key {
     std::uint8_t character, scan_code;
 };
-// Keys the overview and the menu answer, and some they do not.
-constexpr std::array<Key, 12> script_keys = {{
+// Keys the overview, the menu and the prompts for the own time and the clock answer, and some
+// they do not. New keys go last, so that the seeds keep their meaning.
+constexpr std::array<Key, 15> script_keys = {{
     {' ', 0},
     {'1', 0},
     {'2', 0},
@@ -34,6 +37,9 @@ constexpr std::array<Key, 12> script_keys = {{
     {':', 0},
     {0, scan::f1},
     {0, scan::insert},
+    {'3', 0},
+    {'.', 0},
+    {'9', 0},
 }};
 
 }  // namespace
@@ -86,5 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         testing::play_twice(start, events, at_ns + 1000 * fuzz::ms);
     fuzz::require(outcome.difference.empty(), "sleeping shows and does what waking does",
                   outcome.difference);
+    fuzz::require(outcome.waits_sleeping <= outcome.waits_plain, "sleeping wakes no more often",
+                  std::to_string(outcome.waits_sleeping) + " waits against " +
+                      std::to_string(outcome.waits_plain));
     return 0;
 }

@@ -155,19 +155,39 @@ def script_wait(ms):
     return b"\x06" + struct.pack("<I", ms * 1_000_000)
 
 
-def script_key(index):
-    """An index into the target's key list: 0 Space, 1 "1", 2 "2", 5 Return."""
-    return bytes([0, index])
+SCRIPT_KEYS = [" ", "1", "2", "4", "0", "\r", "\x1b", "a", "5", ":", "F1", "INS", "3", ".", "9"]
+
+
+def script_key(*names):
+    """Keys from the target's list, each typed at once."""
+    return b"".join(bytes([0, SCRIPT_KEYS.index(name)]) for name in names)
+
+
+def script_click(x, y):
+    return b"\x03" + struct.pack("<HH", x + 20, y + 20)
 
 
 DIFFERENTIAL = {
     "quiet": bytes([5, 37]) + script_wait(1400) + script_wait(1400) + script_wait(1400),
-    "menu_and_back": bytes([8, 3]) + script_wait(1234) + script_key(0) + script_wait(700) +
-    script_key(1) + script_wait(1400),
+    "menu_and_back": bytes([8, 3]) + script_wait(1234) + script_key(" ") + script_wait(700) +
+    script_key("1") + script_wait(1400),
     "flood": bytes([2, 99]) + script_wait(777) + bytes([2, 79]) + script_wait(1400),
     "break": bytes([9, 50]) + script_wait(1111) + b"\x04" + script_wait(1400),
     "clock_steps": bytes([0, 1]) + script_wait(555) + b"\x05" + struct.pack("<h", -1000) +
     script_wait(900) + b"\x05" + struct.pack("<h", 3000) + script_wait(1400),
+    # An own time of 05:10: its banner, then a run of passes that shows it.
+    "own_time": bytes([3, 20]) + script_wait(600) + script_key(" ") + script_wait(300) +
+    script_key("2") + script_wait(300) + script_key("0", "5", "\r") + script_wait(300) +
+    script_key("1", "0", "\r") + script_wait(1400) + script_wait(1400) + script_wait(1400),
+    "print": bytes([6, 70]) + script_wait(900) + script_key(" ") + script_wait(300) +
+    script_key("4") + script_wait(700) + script_key("1") + script_wait(1400) + script_wait(1400),
+    # The program sets the clock to just before midnight and the overview goes on from there.
+    "clock_set": bytes([4, 40]) + script_wait(600) + script_key(" ") + script_wait(300) +
+    script_key("3") + script_wait(300) + script_key(*"31.12.1999\r") + script_wait(300) +
+    script_key(*"23:59:59\r") + script_wait(1400) + script_wait(1400),
+    # The farewell box's button, in 640x350; the screen stays as it was after the end.
+    "farewell": bytes([7, 5]) + script_wait(800) + script_key(" ") + script_wait(300) +
+    script_key("0") + script_wait(400) + script_click(312, 189) + script_wait(1400),
 }
 
 # --- Zone files: a fat one as Debian ships it, slim ones as zic makes them by default -------

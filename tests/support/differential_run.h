@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "support/virtual_program.h"
+#include "app/program.h"
+#include "machines/virtual/virtual_machine.h"
 
 namespace stundenring::testing {
 

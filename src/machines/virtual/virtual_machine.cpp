@@ -44,6 +44,15 @@ LocalDateTime civil(std::int64_t ns) {
     };
 }
 
+// Kept in order of time; those due at the same time keep the order they were given.
+template <typename Due>
+void insert_in_time_order(std::deque<Due>& queue, Due item) {
+    auto place = queue.end();
+    while (place != queue.begin() && std::prev(place)->due_ns > item.due_ns)
+        --place;
+    queue.insert(place, std::move(item));
+}
+
 }  // namespace
 
 VirtualMachine::VirtualMachine() {
@@ -81,6 +90,17 @@ void VirtualMachine::wait(std::int64_t deadline_ns, InputSink& input) {
         const std::int64_t next_input =
             pending_.empty() ? std::numeric_limits<std::int64_t>::max() : pending_.front().due_ns;
         const std::int64_t target = std::min(deadline_ns, next_input);
+        if (!actions_.empty() && actions_.front().due_ns < target &&
+            actions_.front().due_ns <= limit_ns_) {
+            now_ns_ = std::max(now_ns_, actions_.front().due_ns);
+            const std::function<void()> action = std::move(actions_.front().run);
+            actions_.pop_front();
+            // Without the lock: an action drives the machine as a test does.
+            lock.unlock();
+            action();
+            lock.lock();
+            continue;
+        }
         if (target <= limit_ns_) {
             now_ns_ = target;
             continue;
@@ -115,12 +135,13 @@ void VirtualMachine::deliver(const Input& event, InputSink& input) {
 void VirtualMachine::schedule(std::int64_t delay_ns, Input event) {
     std::lock_guard lock(mutex_);
     event.due_ns = now_ns_ + delay_ns;
-    // Kept in order of time; inputs due at the same time keep the order they were given.
-    auto place = pending_.end();
-    while (place != pending_.begin() && std::prev(place)->due_ns > event.due_ns)
-        --place;
-    pending_.insert(place, event);
+    insert_in_time_order(pending_, event);
     if (delay_ns <= 0) wake_parked_program();
+}
+
+void VirtualMachine::act_later(std::int64_t delay_ns, std::function<void()> action) {
+    std::lock_guard lock(mutex_);
+    insert_in_time_order(actions_, Action{now_ns_ + delay_ns, std::move(action)});
 }
 
 std::int64_t VirtualMachine::monotonic_ns() {

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -61,6 +62,11 @@ public:
     // The program stands still for the duration, as one stopped (Ctrl+Z, SIGSTOP) and then
     // continued does: virtual time moves on without it, and the wait it is parked in returns.
     void stop_program_for(std::int64_t duration_ns);
+    // The action runs inside the program's wait once virtual time is due to pass
+    // now + delay_ns: when the program has done all it does up to that instant, where a test
+    // in lockstep that ran to it would act. So a test can run a program on its own thread.
+    // Actions due at the same instant run in the order given; one may shut_down() the program.
+    void act_later(std::int64_t delay_ns, std::function<void()> action);
 
     std::int64_t now_ns() const;
     int beep_count() const;
@@ -96,6 +102,10 @@ private:
         int a = 0, b = 0, c = 0;  // character and scan code; x, y and button; exit status
         std::int64_t due_ns = 0;
     };
+    struct Action {
+        std::int64_t due_ns = 0;
+        std::function<void()> run;
+    };
     void schedule(std::int64_t delay_ns, Input event);
     // Called with the lock held.
     void note_clock_step();
@@ -114,6 +124,7 @@ private:
     bool clock_stepped_ = false;       // set since the program's last wait
     bool continued_ = false;           // after a stop, until the program's wait returns
     std::deque<Input> pending_;
+    std::deque<Action> actions_;  // in order of time, as pending_
     int beeps_ = 0;
     int waits_ = 0;
     bool graphics_modes_ = true;
