@@ -62,6 +62,9 @@ KEYS = {
 }
 CTRL = 2
 ALT = 1
+# A browser that cannot print: the print frame has no window to print from.
+REFUSE_PRINTING = """Object.defineProperty(HTMLIFrameElement.prototype, "contentWindow",
+                                        {get() { return null; }}) && 1"""
 
 
 def key_of(character):
@@ -316,8 +319,7 @@ def case_print(screen):
            printed.split("\n")[1:] == expected.split("\n")[1:],
            "printed:\n{}\nexpected:\n{}".format(printed, expected))
     screen.wait_for("menu", ALL_BUT_TIME)
-    screen.page.evaluate("""Object.defineProperty(HTMLIFrameElement.prototype, "contentWindow",
-                                                  {get() { return null; }}) && 1""")
+    screen.page.evaluate(REFUSE_PRINTING)
     screen.type("4")
     screen.wait_for("cannot_print", ALL_BUT_TIME)
     screen.type("\r")
