@@ -340,7 +340,7 @@ def main():
     results = resources.run_suite(program, runs, arguments.warm_up, seconds, parallel, log=log)
     own_time = json.loads(own_time_run.communicate(timeout=600)[0])
     wakes = [json.loads(run.communicate(timeout=600)[0]) for run in wake_runs]
-    web = web_bench.web_figures(os.path.abspath(arguments.web_dir), seconds, log)
+    web = web_bench.web_figures(os.path.abspath(arguments.web_dir), log)
 
     terminal_table, window_table, errors = resource_tables(results)
     stat_gap = max((abs(r["stat_cpu_percent"] - r["cpu_percent"]) for runs_ in results.values()

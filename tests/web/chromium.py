@@ -134,8 +134,10 @@ class Browser:
             if "in time" not in str(error):
                 raise
 
-    def open(self, url):
-        return Page(self, url)
+    def open(self, url, own_window=False):
+        """A tab with the page; in a window of its own it stays visible beside the others (a
+        tab behind another is hidden, its timers held back)."""
+        return Page(self, url, own_window)
 
     def unused_tab(self):
         """The blank tab the browser opened with, the first time it is asked for, so that no
@@ -152,10 +154,10 @@ class Browser:
 class Page:
     """A tab with the page, its console watched."""
 
-    def __init__(self, browser, url):
+    def __init__(self, browser, url, own_window=False):
         self.browser = browser
-        self.target = browser.unused_tab() or browser.call(
-            "Target.createTarget", {"url": "about:blank"})["targetId"]
+        self.target = (not own_window and browser.unused_tab()) or browser.call(
+            "Target.createTarget", {"url": "about:blank", "newWindow": own_window})["targetId"]
         self.session = browser.call("Target.attachToTarget",
                                     {"targetId": self.target, "flatten": True})["sessionId"]
         for domain in ("Page", "Runtime", "Log"):

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The page in headless Chromium: its screens, keys, break, clock, end, its times old and true,
-touch, scaling, sound, pastes, opening from disk and offline, and bad input.
+touch, scaling, sound, pastes, opening from disk and offline, bad input, and the browser's clock
+set under it.
 
 Usage: web_e2e.py WEB_DIR REFERENCE CASE. WEB_DIR is what `make web` built (the page in page/,
 and the test page in test-page/ whose clock starts at the time its address names); REFERENCE writes the
@@ -46,6 +47,9 @@ CELL_WIDTH = 8
 ALL_BUT_TIME = [(1, 1, 69), (1, 78, 80)] + [(row, 1, 80) for row in range(2, 26)]
 TITLE_AND_RULES = [(1, 1, 56), (2, 1, 80), (22, 1, 80), (23, 1, 80)]
 DATE = [(1, 57, 69)]
+# What a clock set moves at once: the hours and minutes of the header's time and every row (the
+# header's date is read only when a screen is drawn).
+SET_CLOCK_SHOWS = [(1, 1, 56), (1, 70, 74)] + [(row, 1, 80) for row in range(2, 26)]
 
 # Keys as a keyboard sends them: key, code, text, Windows key code.
 KEYS = {
@@ -58,6 +62,9 @@ KEYS = {
 }
 CTRL = 2
 ALT = 1
+# A browser that cannot print: the print frame has no window to print from.
+REFUSE_PRINTING = """Object.defineProperty(HTMLIFrameElement.prototype, "contentWindow",
+                                        {get() { return null; }}) && 1"""
 
 
 def key_of(character):
@@ -312,8 +319,7 @@ def case_print(screen):
            printed.split("\n")[1:] == expected.split("\n")[1:],
            "printed:\n{}\nexpected:\n{}".format(printed, expected))
     screen.wait_for("menu", ALL_BUT_TIME)
-    screen.page.evaluate("""Object.defineProperty(HTMLIFrameElement.prototype, "contentWindow",
-                                                  {get() { return null; }}) && 1""")
+    screen.page.evaluate(REFUSE_PRINTING)
     screen.type("4")
     screen.wait_for("cannot_print", ALL_BUT_TIME)
     screen.type("\r")
@@ -402,6 +408,59 @@ def case_twice(screen):
            "{} passes in the {:.0f} ms after the tab showed".format(passes, elapsed_ms))
     screen.expect_no_console_problems()
     second.expect_no_console_problems()
+
+
+# The page's clock under the test's hand: Date.now can be set, and once asked to the page's
+# sleeps longer than a pass are held back, as a browser holds back a hidden tab's timers or a
+# machine asleep its programs', so that only a wake of the page can end them.
+HELD_SLEEPS = """
+window.heldClock = {shift: 0, hold: false, held: false};
+const realNow = Date.now;
+Date.now = () => realNow.call(Date) + heldClock.shift;
+heldClock.set = utcMs => { heldClock.shift = utcMs - realNow.call(Date); };
+const realSetTimeout = window.setTimeout;
+window.setTimeout = (run, ms, ...rest) => {
+    if (!heldClock.hold || ms < 500) return realSetTimeout(run, ms, ...rest);
+    heldClock.held = true;
+    return 0;
+};
+"""
+
+
+def case_clock_set(screen):
+    """A clock set during a sleep through the overview's quiet passes, seen when the page next
+    wakes (for a mouse move, or shown again after it was hidden), ends that sleep: the header
+    shows the new time and the rows follow from the next pass on."""
+    screen.page.call("Page.addScriptToEvaluateOnNewDocument", {"source": HELD_SLEEPS})
+    other = screen.page.browser.open("about:blank")
+    start = datetime.datetime.strptime(START, "%d.%m.%Y-%H:%M:%S").replace(
+        tzinfo=zoneinfo.ZoneInfo("Europe/Berlin"))
+    set_clock = "heldClock.set({})".format(start.timestamp() * 1000)
+
+    def show(page):
+        screen.page.browser.call("Target.activateTarget", {"targetId": page.target})
+
+    def set_and_move():
+        screen.page.evaluate(set_clock)
+        screen.page.call("Input.dispatchMouseEvent", {"type": "mouseMoved", "x": 20, "y": 20})
+
+    def set_while_hidden():
+        show(other)
+        screen.page.evaluate(set_clock)
+        show(screen.page)
+
+    for set_and_wake in (set_and_move, set_while_hidden):
+        screen.page.navigate(screen.page_url)
+        show(screen.page)
+        screen.wait_for("overview", TITLE_AND_RULES)
+        screen.page.evaluate("heldClock.hold = true")
+        screen.wait_until("heldClock.held", "the overview never slept through passes")
+        set_and_wake()
+        try:
+            screen.wait_for("overview", SET_CLOCK_SHOWS, timeout=10)
+        except Failure as failure:
+            raise Failure("{}: {}".format(set_and_wake.__name__, failure))
+    screen.expect_no_console_problems()
 
 
 def case_berlin(screen):
@@ -664,6 +723,7 @@ CASES = {"screens": (case_screens, {}, "test"), "clock": (case_clock, {}, "test"
          "legible": (case_legible, {}, "test"), "paste": (case_paste, {}, "test"),
          "touch": (case_touch, {"touch": True, "size": VIEWPORT_PHONE}, "test"),
          "berlin": (case_berlin, {"zone": "America/New_York"}, "released"),
+         "clock_set": (case_clock_set, {}, "released"),
          "disk": (case_disk, {}, "disk"), "offline": (case_offline, {}, "test"),
          "true_times": (case_true_times, {}, "test"), "refusals": (case_refusals, {}, "test")}
 

@@ -26,6 +26,10 @@ constexpr double longest_wait_ms = 60'000;
 // in a terminal.
 constexpr std::size_t events_per_wait = 256;
 constexpr std::size_t queue_limit = 4096;
+// How far the page's clock may move against the monotonic one between two waits before that
+// counts as a set: the browser reads both in whole milliseconds or coarser, and a clock daemon
+// steps the clock only by more than this (ntpd at 128 ms), slewing it otherwise.
+constexpr double clock_step_doubt_ms = 50;
 // The line that offers a new start after the end, in CSS pixels.
 constexpr int end_line_height = 40;
 
@@ -292,6 +296,7 @@ void WebMachine::wait(std::int64_t deadline_ns, InputSink& input) {
         if (stundenring_page_take_resize()) place_canvas();
         take_paste();
     }
+    tell_clock_step(input);
     // No more keys than the console has room for: the rest, and what follows them, wait
     // here in order, so that a paste arrives whole.
     std::size_t key_room = input.key_room();
@@ -319,6 +324,17 @@ void WebMachine::wait(std::int64_t deadline_ns, InputSink& input) {
             input.key(static_cast<std::uint8_t>(pasted_[i]), 0);
         pasted_.erase(0, taken);
     }
+}
+
+void WebMachine::tell_clock_step(InputSink& input) {
+    // A browser tells no page that its clock was set: a set shows as the clock moving against
+    // the monotonic one. A page shown again may have slept with the machine or been held back,
+    // which the console is told as a set too; it costs a pass's wake-up at most.
+    const std::int64_t now_ns = monotonic_ns();
+    const double offset_ms = page_utc_ms(now_ns) - static_cast<double>(now_ns) / 1e6;
+    const bool moved = std::abs(offset_ms - clock_offset_ms_) > clock_step_doubt_ms;
+    clock_offset_ms_ = offset_ms;
+    if (std::exchange(shown_again_, false) || moved) input.clock_step();
 }
 
 void WebMachine::queue(const Event& event) {
@@ -385,6 +401,7 @@ EM_BOOL WebMachine::on_visibility(int, const EmscriptenVisibilityChangeEvent* ev
     // it reads after waking, so no passes are made up for.
     if (event->hidden == 0) {
         auto& machine = *static_cast<WebMachine*>(data);
+        machine.shown_again_ = true;
         machine.request_frame();
         stundenring_page_wake();
     }

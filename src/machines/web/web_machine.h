@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,6 +61,8 @@ private:
 
     void queue(const Event& event);
     void take_paste();
+    // Tells `input` when what the console foresaw from the page's clock may no longer hold.
+    void tell_clock_step(InputSink& input);
     void request_frame();
     void present();
     // The part of the page the picture is letterboxed in, in CSS pixels.
@@ -73,6 +76,9 @@ private:
     std::deque<Event> events_;
     std::string pasted_;  // keys pasted and not yet handed over
     long frame_request_ = 0;  // the animation frame asked for, or 0
+    // The page's clock less the monotonic one at the last wait, in ms; NaN before the first.
+    double clock_offset_ms_ = std::numeric_limits<double>::quiet_NaN();
+    bool shown_again_ = false;  // visible again since the last wait
     bool ended_ = false;
 };
 
