@@ -150,12 +150,15 @@ int live(int periods) {
         }
     }
     const double mean_ms = mean(period_ms);
-    const auto over_1ms = std::count_if(deviation_us.begin(), deviation_us.end(),
-                                        [](double us) { return us >= 1000; });
+    const auto over_1ms = [](const std::vector<double>& values_us) {
+        return std::count_if(values_us.begin(), values_us.end(),
+                             [](double us) { return us >= 1000; });
+    };
     std::printf(
-        "{\"periods\": %zu, \"periods_over_1ms\": %td, \"specified_ms\": %.4f, "
+        "{\"periods\": %zu, \"periods_over_1ms\": %td, \"wakes_over_1ms\": %td, "
+        "\"specified_ms\": %.4f, "
         "\"mean_ms\": %.4f, \"mean_error_percent\": %.5f, ",
-        period_ms.size(), over_1ms, specified_ms, mean_ms,
+        period_ms.size(), over_1ms(deviation_us), over_1ms(late_us), specified_ms, mean_ms,
         (mean_ms - specified_ms) / specified_ms * 100);
     print_spread("deviation", deviation_us);
     std::printf(", ");

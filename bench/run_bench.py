@@ -171,8 +171,10 @@ def cadence_table(live, own_time, latency, wakes):
          "met" if deviation["p99_us"] < 1000 or deviation["p99_us"] <= pd["p99_us"]
          else "**missed**"],
         ["\\|period − 3 ticks\\|, max", "–", f"{deviation['max_us']:.0f} µs", ""],
-        ["pause end after its deadline, p50 / p99 / max", "–",
-         f"{late['p50_us']:.0f} / {late['p99_us']:.0f} / {late['max_us']:.0f} µs", ""],
+        ["wake-up after its 3-tick grid instant (the pause's deadline), p50 / p99 / max",
+         "p99 < 1 ms, or within the machine's own limit below",
+         f"{late['p50_us']:.0f} / {late['p99_us']:.0f} / {late['max_us']:.0f} µs",
+         "met" if late["p99_us"] < 1000 or late["p99_us"] <= pp["p99_us"] else "**missed**"],
         [f"whole own-time run (129 passes, {own_time['wakes']} wake-ups)",
          f"≈ 21.26 s ({own_time['shortest_s']:.2f}–{own_time['longest_s']:.2f} s: 386–387 "
          "ticks)", f"{own_time['length_s']:.3f} s", "met" if in_range else "**missed**"],
@@ -184,8 +186,10 @@ def cadence_table(live, own_time, latency, wakes):
         ["physical limit of \\|period − 3 ticks\\|: change of `epoll_pwait2`'s lateness from one "
          "wake-up to the next, p50 / p99 / max", "–",
          f"{pd['p50_us']:.0f} / {pd['p99_us']:.0f} / {pd['max_us']:.0f} µs", ""],
-        ["wake-ups within 1 ms of their 3-tick grid instant", "–",
+        ["pass periods within 1 ms of 3 ticks", "–",
          f"{live['periods'] - live['periods_over_1ms']} of {live['periods']}", ""],
+        ["wake-ups within 1 ms of their 3-tick grid instant", "–",
+         f"{late['n'] - live['wakes_over_1ms']} of {late['n']}", ""],
     ] + [[f"physical limit: CPU of the wake-ups alone, a process sleeping in `epoll_pwait2` "
           f"{w['per_second']:.1f} times a second", "–",
           f"{w['cpu_percent']:.4f} % of a core ({w['us_per_wake']:.0f} µs a wake)", ""]

@@ -1,5 +1,5 @@
-// The steady sleep on descriptors: time running out, readable and hung-up descriptors, and the
-// ppoll it falls back to for a descriptor epoll does not take.
+// The steady sleep on descriptors: time running out, readable and hung-up descriptors, a deadline
+// that ran out unwatched, and the ppoll it falls back to for a descriptor epoll does not take.
 #include "machines/linux/descriptor_sleep.h"
 
 #include <fcntl.h>
@@ -47,6 +47,24 @@ TEST(DescriptorSleepTest, TellsWhichDescriptorWokeItOrThatTheTimeRanOut) {
     EXPECT_EQ(sleep.sleep_until(0, events), 2);
     EXPECT_TRUE(events[0] & POLLHUP);
     EXPECT_TRUE(events[1] & POLLIN);
+}
+
+TEST(DescriptorSleepTest, AnEarlierDeadlineNeverEndsALaterSleep) {
+    Pipe pipe;
+    DescriptorSleep sleep{pipe.ends[0]};
+    std::array<short, 1> events{};
+    // Ended by input before its deadline, whose time then runs out unwatched.
+    ASSERT_EQ(write(pipe.ends[1], "x", 1), 1);
+    EXPECT_EQ(sleep.sleep_until(monotonic_ns() + 5'000'000, events), 1);
+    char taken = 0;
+    ASSERT_EQ(read(pipe.ends[0], &taken, 1), 1);
+    usleep(10'000);
+    for (int i = 0; i < 2; ++i) {
+        const std::int64_t deadline_ns = monotonic_ns() + 20'000'000;
+        EXPECT_EQ(sleep.sleep_until(deadline_ns, events), 0);
+        EXPECT_GE(monotonic_ns(), deadline_ns);
+        EXPECT_EQ(events, (std::array<short, 1>{0}));
+    }
 }
 
 TEST(DescriptorSleepTest, SleepsOnWhatEpollDoesNotTake) {

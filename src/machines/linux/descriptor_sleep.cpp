@@ -3,6 +3,7 @@
 
 #include <poll.h>
 #include <sys/epoll.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,8 +20,9 @@ namespace {
 // epoll's event bits are poll's.
 static_assert(EPOLLIN == POLLIN && EPOLLHUP == POLLHUP && EPOLLERR == POLLERR);
 
-// Room for every descriptor to report at once.
+// Room for every descriptor and the deadline's timer to report at once.
 constexpr std::size_t most_descriptors = 4;
+constexpr std::uint64_t deadline_timer_key = most_descriptors;
 
 }  // namespace
 
@@ -36,9 +38,19 @@ DescriptorSleep::DescriptorSleep(std::initializer_list<int> descriptors)
             epoll_ = -1;
         }
     }
+    if (epoll_ < 0) return;
+    deadline_timer_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    epoll_event wanted{};
+    wanted.events = EPOLLIN;
+    wanted.data.u64 = deadline_timer_key;
+    if (deadline_timer_ >= 0 && epoll_ctl(epoll_, EPOLL_CTL_ADD, deadline_timer_, &wanted) != 0) {
+        close(deadline_timer_);
+        deadline_timer_ = -1;
+    }
 }
 
 DescriptorSleep::~DescriptorSleep() {
+    if (deadline_timer_ >= 0) close(deadline_timer_);
     if (epoll_ >= 0) close(epoll_);
 }
 
@@ -46,17 +58,30 @@ int DescriptorSleep::sleep_until(std::int64_t deadline_ns, std::span<short> even
     assert(events.size() == descriptors_.size());
     std::fill(events.begin(), events.end(), short{0});
     if (epoll_ < 0) return poll_until(deadline_ns, events);
-    epoll_event ready[most_descriptors];
+    epoll_event ready[most_descriptors + 1];
     const timespec timeout = time_until(deadline_ns);
-    const int count = epoll_pwait2(epoll_, ready, std::size(ready), &timeout, nullptr);
+    const timespec* limit = &timeout;
+    // Setting the timer also clears what it counted, so that it is readable only once it ran
+    // out again. It is set for the time left, not to the instant: a clock read through a
+    // library that moves it (as faketime does) is then still the clock the deadline was set
+    // by. A deadline already passed asks without sleeping.
+    if (deadline_timer_ >= 0 && (timeout.tv_sec != 0 || timeout.tv_nsec != 0)) {
+        const itimerspec left{{0, 0}, timeout};
+        if (timerfd_settime(deadline_timer_, 0, &left, nullptr) == 0) limit = nullptr;
+    }
+    const int count = epoll_pwait2(epoll_, ready, std::size(ready), limit, nullptr);
     if (count < 0 && errno == ENOSYS) {  // a kernel before 5.11
         close(epoll_);
         epoll_ = -1;
         return poll_until(deadline_ns, events);
     }
-    for (int i = 0; i < count; ++i)
+    int with_events = 0;
+    for (int i = 0; i < count; ++i) {
+        if (ready[i].data.u64 == deadline_timer_key) continue;
         events[ready[i].data.u64] = static_cast<short>(ready[i].events);
-    return count;
+        ++with_events;
+    }
+    return count < 0 ? count : with_events;
 }
 
 int DescriptorSleep::poll_until(std::int64_t deadline_ns, std::span<short> events) {

@@ -12,7 +12,9 @@ namespace stundenring::linux_system {
 // Sleeps on a fixed set of descriptors through epoll, which leaves them alone when the sleep
 // simply runs out: ppoll looks at every descriptor on the way in and out of each sleep, about a
 // fifth more CPU a wake-up for a terminal and a pipe. Where epoll cannot take a descriptor or
-// the kernel lacks epoll_pwait2, it sleeps in ppoll instead.
+// the kernel lacks epoll_pwait2, it sleeps in ppoll instead. The deadline is a timer among the
+// descriptors: the kernel lets a sleep with a timeout end up to a thousandth of it late (a
+// millisecond for a second's sleep), a timer set to an instant wakes at it.
 class DescriptorSleep {
 public:
     explicit DescriptorSleep(std::initializer_list<int> descriptors);
@@ -30,6 +32,7 @@ private:
 
     std::vector<int> descriptors_;
     int epoll_ = -1;
+    int deadline_timer_ = -1;  // a timerfd in epoll_, when the kernel gave one
 };
 
 }  // namespace stundenring::linux_system
