@@ -48,11 +48,16 @@ CommandLineAnswer usage_error(const UsageError& what) {
             {}};
 }
 
-// The answer an argument asks for, when it is one of those that must stand alone.
-std::optional<std::string_view> answer_of(std::string_view argument) {
-    if (argument == "--help" || argument == "-h") return help;
-    if (argument == "--version" || argument == "-V") return version;
-    return std::nullopt;
+// By GNU habit, a question about the program wins over everything else on its command line,
+// the help over the version: `--help --version` and `--window --bogus -h` answer the help.
+std::optional<std::string_view> answer_asked(std::span<const std::string_view> arguments) {
+    std::optional<std::string_view> answer;
+    for (const std::string_view argument : arguments) {
+        if (argument == "--") break;
+        if (argument == "--help" || argument == "-h") return help;
+        if (argument == "--version" || argument == "-V") answer = version;
+    }
+    return answer;
 }
 
 // The program takes no operands, not even after "--".
@@ -76,7 +81,6 @@ std::optional<UsageError> apply_run_option(std::string_view argument, RunOptions
         options.true_zones = true;
         return std::nullopt;
     }
-    if (answer_of(argument)) return UsageError{"zu viele Argumente", "too many arguments"};
     if (argument.starts_with('-'))
         return UsageError{"unbekannte Option '" + std::string(argument) + "'",
                           "unknown option '" + std::string(argument) + "'"};
@@ -86,11 +90,7 @@ std::optional<UsageError> apply_run_option(std::string_view argument, RunOptions
 }  // namespace
 
 CommandLineAnswer read_command_line(std::span<const std::string_view> arguments) {
-    if (arguments.size() == 1) {
-        if (const auto answer = answer_of(arguments[0])) {
-            return {false, 0, std::string(*answer), {}, {}};
-        }
-    }
+    if (const auto answer = answer_asked(arguments)) return {false, 0, std::string(*answer), {}, {}};
     RunOptions options;
     bool options_ended = false;  // after "--", as every command's options end there
     for (const std::string_view argument : arguments) {

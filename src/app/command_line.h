@@ -29,9 +29,9 @@ struct CommandLineAnswer {
     RunOptions options;
 };
 
-// --help (-h) and --version (-V), each alone, answer on standard output and exit 0; the run's
-// options combine, and "--" ends them; anything else is a usage error (exit status 2, one line
-// in German and English).
+// --help (-h) and --version (-V) answer on standard output and exit 0, whatever else is there
+// (the help wins); the run's options combine, and "--" ends them; anything else is a usage
+// error (exit status 2, one line in German and English).
 CommandLineAnswer read_command_line(std::span<const std::string_view> arguments);
 
 }  // namespace stundenring
