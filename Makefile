@@ -45,15 +45,13 @@ build-asan: setup-test
 	cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTUNDENRING_SANITIZE=ON
 	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
 
-# CMake's install rules put the files; install_manifest.txt lists what they wrote, without
-# DESTDIR, and is what uninstall removes (under the same DESTDIR).
+# CMake's install rules put the files; scripts/install-files keeps what they made, so that
+# uninstall removes those files and the folders created for them (under the same DESTDIR).
 install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" ./scripts/install-files install $(BUILD_DIR) "$(PREFIX)"
 
 uninstall:
-	@test -f $(BUILD_DIR)/install_manifest.txt || \
-	  { echo "$(BUILD_DIR)/install_manifest.txt is missing: nothing installed from here" >&2; exit 1; }
-	sed 's|^|$(DESTDIR)|' $(BUILD_DIR)/install_manifest.txt | xargs -d '\n' rm -f --
+	DESTDIR="$(DESTDIR)" ./scripts/install-files uninstall $(BUILD_DIR) "$(PREFIX)"
 
 help:
 	@echo 'make              build the program in $(BUILD_DIR)/ (installs missing Debian packages)'
