@@ -9,8 +9,8 @@ namespace {
 
 // At most 23 lines, so that none scrolls away in an 80x24 terminal.
 constexpr std::string_view help =
-    "Aufruf: stundenring [--terminal | --window] [--true-zones]\n"
-    "Usage:  stundenring [--terminal | --window] [--true-zones]\n"
+    "Aufruf: stundenring [--terminal | --plain | --window] [--true-zones]\n"
+    "Usage:  stundenring [--terminal | --plain | --window] [--true-zones]\n"
     "        stundenring -h | --help | -V | --version\n"
     "\n"
     "Weltzeituhr: die Ortszeit von 22 Orten, sechsmal in der Sekunde erneuert.\n"
@@ -21,9 +21,9 @@ constexpr std::string_view help =
     "                 for another day. Without it each place is a fixed number of\n"
     "                 hours from the clock, taken as MEZ.\n"
     "  --terminal     in the terminal, even when a graphical display answers\n"
+    "  --plain        in the terminal, for screen readers: no drawings, cursor shown\n"
     "  --window       in a window, or runtime error 61 saying why there is none\n"
-    "  -h, --help     this help\n"
-    "  -V, --version  the version\n"
+    "  -h, --help     this help;  -V, --version  the version\n"
     "Without either: a window when a graphical display answers, else the terminal.\n"
     "\n"
     "Keys: Space opens the menu; 1 overview, 2 own time, 3 system date and time\n"
@@ -68,15 +68,23 @@ UsageError unexpected_argument(std::string_view argument) {
 
 // Applies a run option to `options`: the usage error it makes, or nothing.
 std::optional<UsageError> apply_run_option(std::string_view argument, RunOptions& options) {
+    // --plain runs in the terminal, so it excludes --window as --terminal does.
     const auto present = [&](Presentation wanted) -> std::optional<UsageError> {
-        if (options.presentation != Presentation::automatic && options.presentation != wanted)
-            return UsageError{"--terminal und --window schließen einander aus",
-                              "--terminal and --window exclude each other"};
+        if (options.presentation != Presentation::automatic && options.presentation != wanted) {
+            const std::string terminal =
+                options.plain || argument == "--plain" ? "--plain" : "--terminal";
+            return UsageError{terminal + " und --window schließen einander aus",
+                              terminal + " and --window exclude each other"};
+        }
         options.presentation = wanted;
         return std::nullopt;
     };
     if (argument == "--terminal") return present(Presentation::terminal);
     if (argument == "--window") return present(Presentation::window);
+    if (argument == "--plain") {
+        options.plain = true;
+        return present(Presentation::terminal);
+    }
     if (argument == "--true-zones") {
         options.true_zones = true;
         return std::nullopt;

@@ -18,6 +18,7 @@ inline constexpr int exit_status_write_failed = 1;
 struct RunOptions {
     Presentation presentation = Presentation::automatic;  // --terminal, --window
     bool true_zones = false;                              // --true-zones: real local times
+    bool plain = false;  // --plain: in the terminal, for screen readers and braille displays
     bool operator==(const RunOptions&) const = default;
 };
 

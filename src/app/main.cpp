@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     }
     // Every report comes after the machine is gone, so it lands on a restored terminal.
     try {
-        const auto machine = open_machine(answer.options.presentation);
+        const auto machine = open_machine(answer.options.presentation, answer.options.plain);
         if (!machine) {
             std::fprintf(stderr, "stundenring: %.*s\n", static_cast<int>(no_machine_message.size()),
                          no_machine_message.data());

@@ -230,7 +230,10 @@ int Console::alert_box(int icon, std::string_view text, int default_button,
                 // Below the cell, so the letter itself still reads as a glyph.
                 fill_rect(label_x + 8 * button.underlined, box.label_row * h, 8, 1, black);
             }
+            if (i + 1 == selected || (i == 0 && (selected < 1 || selected > n)))
+                attend({label_x / Framebuffer::cell_width, box.label_row - 1});
         }
+        if (n == 0) attend({box.text_x / Framebuffer::cell_width, box.first_row - 1});
         publish_changes();
     };
 
@@ -240,6 +243,7 @@ int Console::alert_box(int icon, std::string_view text, int default_button,
     for (std::size_t i = 0; i < content.lines.size(); ++i) {
         paint_text(box.text_x, box.first_row + static_cast<int>(i), content.lines[i], black, grey);
     }
+    const CellPlace attention_before = screen_.attention;
     int selected = default_button;
     draw_buttons(selected);
 
@@ -303,6 +307,7 @@ int Console::alert_box(int icon, std::string_view text, int default_button,
             screen_.cell(column, row) = *saved_cell++;
     }
     mark_changed({box.x, box.y, box.width, bottom - box.y});
+    attend(attention_before);
     publish_changes();
     wait_for_mouse_release();
     return *result;

@@ -61,6 +61,9 @@ public:
     void set_print_position(PrintPosition position);
     // One byte at the print position with foreground and background exchanged (the cursor).
     void print_exchanged(std::uint8_t byte);
+    // Where the user's attention is now (column and row from 1, as print_at takes them); the
+    // line input and the alert box move it themselves.
+    void set_attention(int column, int row);
 
     // Keyboard, line input and alert box.
     std::string poll_key();
@@ -176,6 +179,7 @@ private:
     // generation, so a row reprinted with the same text costs the machines nothing and a
     // changed one costs them only its cells.
     void publish_changes();
+    void attend(CellPlace place);
     void advance_row();
     void scroll_up();
     void plot(int x, int y);

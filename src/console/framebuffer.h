@@ -66,6 +66,13 @@ struct Cell {
 // What every cell a drawing touched holds.
 inline constexpr Cell drawn_cell{0, 0, 0, false};
 
+// A text cell's place, column and row from 0.
+struct CellPlace {
+    int column = 0;
+    int row = 0;
+    bool operator==(const CellPlace&) const = default;
+};
+
 struct Framebuffer {
     static constexpr int width = 640;
     static constexpr int columns = 80;
@@ -79,6 +86,10 @@ struct Framebuffer {
     // The cells row by row, published with the pixels: a glyph cell's pixels are exactly its
     // glyph in its two colours; the pixels are the truth of what a drawn cell shows.
     std::vector<Cell> cells = std::vector<Cell>(columns * 25);
+    // Where the user's attention is: where the next typed character goes, the hint of a screen
+    // that waits for a key, the chosen button of a box. A terminal puts its cursor there, which
+    // braille displays and screen readers follow. A move is a change of its own generation.
+    CellPlace attention;
     // Grows with every change, so a machine presents only when it moved. Moved without
     // publish() (as a test may), it tells of a change anywhere.
     std::uint64_t generation = 0;

@@ -34,6 +34,7 @@ void Console::draw_field(PrintPosition& start, const std::string& line, std::siz
     const int cell = start.x / Framebuffer::cell_width + static_cast<int>(cursor);
     position_.x = cell % Framebuffer::columns * Framebuffer::cell_width;
     position_.row = std::min(start.row + cell / Framebuffer::columns, last_row());
+    attend({position_.x / Framebuffer::cell_width, position_.row - 1});
 }
 
 void Console::input_line(std::string& variable) {

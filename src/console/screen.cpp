@@ -85,6 +85,17 @@ void Console::clear_screen() {
     position_ = PrintPosition{};
 }
 
+void Console::set_attention(int column, int row) {
+    attend({std::clamp(column, 1, Framebuffer::columns) - 1, std::clamp(row, 1, last_row()) - 1});
+}
+
+void Console::attend(CellPlace place) {
+    if (screen_.attention == place) return;
+    screen_.attention = place;
+    publish_changes();
+    screen_.publish({});  // no pixel changed, but a terminal's cursor moves
+}
+
 void Console::set_color(int index) {
     foreground_ = static_cast<std::uint8_t>(index & 15);
     background_ = 0;

@@ -168,11 +168,11 @@ MachineUnavailable terminal_unusable(const std::string& why) {
                               ") / runtime error 61: cannot use the terminal (" + why + ")");
 }
 
-std::unique_ptr<Machine> open_terminal() {
+std::unique_ptr<Machine> open_terminal(bool plain) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
         throw terminal_unusable("standard input and output are no terminal");
     try {
-        return std::make_unique<terminal::TerminalMachine>();
+        return std::make_unique<terminal::TerminalMachine>(plain);
     } catch (const std::runtime_error& error) {
         throw MachineUnavailable(error.what());
     }
@@ -180,11 +180,11 @@ std::unique_ptr<Machine> open_terminal() {
 
 }  // namespace
 
-std::unique_ptr<Machine> open_machine(Presentation presentation) {
+std::unique_ptr<Machine> open_machine(Presentation presentation, bool plain_terminal) {
     const bool display_named = has_environment("DISPLAY") || has_environment("WAYLAND_DISPLAY");
     switch (presentation) {
         case Presentation::terminal:
-            return open_terminal();
+            return open_terminal(plain_terminal);
         case Presentation::window:
             try {
                 return open_window(false);
@@ -211,7 +211,7 @@ std::unique_ptr<Machine> open_machine(Presentation presentation) {
             tell(window_failure->german + ": läuft im Terminal / " + window_failure->english +
                  ": running in the terminal");
         }
-        return open_terminal();
+        return open_terminal(plain_terminal);
     }
     if (told) throw window_unusable(window_failure->why);
     // Half a terminal: a pipe after the program (| tee log) or before it.

@@ -15,7 +15,8 @@ enum class Presentation { automatic, terminal, window };
 // automatic: the window when a graphical display answers, else the terminal when standard
 // input and output are terminals; nothing when neither can show the screen. terminal, window:
 // that machine only. Throws MachineUnavailable when the chosen machine cannot start.
-std::unique_ptr<Machine> open_machine(Presentation presentation);
+// plain_terminal: a terminal shows drawings as blanks and its cursor (for screen readers).
+std::unique_ptr<Machine> open_machine(Presentation presentation, bool plain_terminal = false);
 
 // A machine that was chosen but could not start; what() is a one-line reason.
 struct MachineUnavailable : std::runtime_error {

@@ -53,6 +53,9 @@ CalendarDate draw_frame(Console& console, std::string_view hint) {
     console.print_at(2, 2, {rule}, LineEnd::yes);
     print_header_time(console, console.clock_reading().time);
     console.print_at(2, 22, {rule}, LineEnd::yes);
+    // The screen waits for a key there ("Menue?=LEERTASTE", "Bitte auswählen!"), unless a
+    // prompt takes the attention.
+    console.set_attention(hint_text_column, 23);
     return date;
 }
 

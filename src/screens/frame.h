@@ -19,6 +19,9 @@ inline constexpr std::string_view hint_menu =
 inline constexpr std::string_view hint_input =
     "                                                            ******=*********";
 
+// The column where a hint's visible text begins.
+inline constexpr int hint_text_column = 62;
+
 // Clears the screen and draws hint line, title with date, upper rule, time and lower rule.
 // Leaves colour 3 selected. Returns the date the title shows.
 CalendarDate draw_frame(Console& console, std::string_view hint);

@@ -40,6 +40,22 @@ TEST(CommandLineTest, AnswersHelpAndVersionTakesTheRunOptionsAndRefusesTheRest) 
         {{"--window", "--window"}, true, 0, "", "", {window}},
         {{"--terminal", "--true-zones"}, true, 0, "", "", {terminal, true}},
         {{"--true-zones", "--window"}, true, 0, "", "", {window, true}},
+        {{"--plain"}, true, 0, "", "", {terminal, false, true}},
+        {{"--terminal", "--plain"}, true, 0, "", "", {terminal, false, true}},
+        {{"--plain", "--window"},
+         false,
+         2,
+         "",
+         "stundenring: --plain und --window schließen einander aus / --plain and --window "
+         "exclude each other",
+         {}},
+        {{"--window", "--plain"},
+         false,
+         2,
+         "",
+         "stundenring: --plain und --window schließen einander aus / --plain and --window "
+         "exclude each other",
+         {}},
         {{"--terminal", "--window"},
          false,
          2,
@@ -157,7 +173,7 @@ TEST(CommandLineTest, HelpNamesEveryOptionWithin80ColumnsAnd23Lines) {
     // So that its top stays on an 80x24 terminal below the command that asked for it.
     EXPECT_LE(std::count(text.begin(), text.end(), '\n'), 23) << text;
     for (const char* option :
-         {"--terminal", "--window", "--true-zones", "-h, --help", "-V, --version"})
+         {"--terminal", "--plain", "--window", "--true-zones", "-h, --help", "-V, --version"})
         EXPECT_NE(text.find(option), std::string::npos) << option;
     // Bytes, not columns: the help is ASCII.
     std::size_t line_start = 0;

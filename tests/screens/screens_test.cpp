@@ -231,6 +231,37 @@ TEST(DateTimeTest, SetsDateThenTimeFromTheTypedLines) {
     }
 }
 
+// Where a terminal puts its cursor for braille displays and screen readers: as print_at
+// counts, from 1.
+CellPlace attention(const VirtualProgram& program) {
+    const CellPlace place = program.machine.screen().attention;
+    return {place.column + 1, place.row + 1};
+}
+
+TEST(AttentionTest, FollowsTheUserThroughTheHintsThePromptsAndTheBoxes) {
+    VirtualProgram program(at(14, 7, 31));
+    program.run_passes(3);
+    EXPECT_EQ(attention(program), (CellPlace{62, 23})) << "the overview's Menue?=LEERTASTE";
+    program.type(" ");
+    EXPECT_EQ(attention(program), (CellPlace{62, 23})) << "the menu's Bitte auswählen!";
+    program.type("3");
+    EXPECT_EQ(attention(program), (CellPlace{56, 14})) << "where the date's first digit goes";
+    program.type("24.1");
+    EXPECT_EQ(attention(program), (CellPlace{60, 14}));
+    program.machine.type_key(0, scan::home);
+    program.run_for_ns(ms);
+    EXPECT_EQ(attention(program), (CellPlace{56, 14})) << "Home moves the edit position";
+    program.type_line("");
+    EXPECT_EQ(attention(program), (CellPlace{56, 15})) << "the time's prompt";
+    program.type_line("");
+    EXPECT_EQ(attention(program), (CellPlace{62, 23}));
+    program.type(" 0");
+    const CellPlace button = attention(program);
+    EXPECT_EQ(program.machine.text(button.column, button.row, 4), "ENDE") << "the box's button";
+    program.type("\r");
+    EXPECT_EQ(program.exit_status(), 0);
+}
+
 TEST(IntroTest, DrawsTheClockFaceHoldsItAndWipesItWith205Circles) {
     VirtualProgram program(at(12, 0, 0), ScreenId::intro);
     const Framebuffer& screen = program.machine.screen();

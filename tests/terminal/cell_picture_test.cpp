@@ -88,6 +88,11 @@ TEST(CellPictureTest, DrawingsBecomeBlocksOrBraille) {
         for (const Rect& r : c.rects)
             fill(screen, 3, 2, r.x0, r.x1, r.y0, r.y1, r.colour);
         EXPECT_EQ(picture_cell(screen, 3, 2), c.expected);
+        // For screen readers, the same drawing is a blank in its main colour.
+        const std::uint8_t main = c.expected.foreground == c.base ? c.expected.foreground
+                                                                  : c.expected.background;
+        EXPECT_EQ(picture_cell(screen, 3, 2, Repertoire::unicode, DrawingStyle::blanks),
+                  (TerminalCell{U' ', main, main}));
     }
 }
 

@@ -134,5 +134,23 @@ TEST(ScreenImageTest, ImageOriginCentresTheScreen) {
     }
 }
 
+TEST(ScreenImageTest, TheCursorStandsOnTheAttentionsCellInsideTheTerminal) {
+    struct Case {
+        TerminalSize size;
+        CellPlace attention;
+        CellOffset expected;
+    };
+    const Case cases[] = {
+        {{25, 80}, {61, 22}, {61, 22}},
+        {{43, 132}, {61, 22}, {87, 31}},  // centred as the picture is
+        {{20, 60}, {61, 22}, {59, 19}},   // too small: its last cell
+        {{25, 80}, {0, 0}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size.columns << "x" << c.size.rows);
+        EXPECT_EQ(cursor_cell(c.size, 25, c.attention), c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace stundenring::terminal

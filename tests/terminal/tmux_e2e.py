@@ -814,8 +814,89 @@ def case_invalid_utf8(tmux, program):
         wait_for("the line emptied", lambda: date_line(tmux) == "", 10)
 
 
+def cursor(tmux):
+    """Where the pane's cursor stands, column and row from 1, as the screen counts."""
+    return (int(tmux.flag("cursor_x")) + 1, int(tmux.flag("cursor_y")) + 1)
+
+
+def expect_cursor(tmux, wanted, what):
+    try:
+        wait_for(f"the cursor at {wanted} {what}", lambda: cursor(tmux) == wanted, 10)
+    except Failure:
+        raise Failure(f"{what}: the cursor stands at {cursor(tmux)}, not at {wanted}")
+
+
+def case_cursor_follows(tmux, program):
+    """The cursor stands where the user's attention is, hidden or not, for braille displays
+    and screen readers: the hint, each prompt's edit position after every key, the box's
+    button."""
+    tmux.start_program(program, 80, 25)
+    wait_for_hint(tmux, HINT_LIVE)
+    expect_cursor(tmux, (62, 23), "on the overview's hint")
+    expect(tmux.flag("cursor_flag") == "0", "the cursor is hidden without --plain")
+    tmux.literal(" ")
+    wait_for_hint(tmux, HINT_MENU)
+    expect_cursor(tmux, (62, 23), "on the menu's hint")
+    tmux.literal("3")
+    wait_for("the date prompt", lambda: DATE_PROMPT in text(tmux.screen(80, 25), 1, 14, 80), 20)
+    expect_cursor(tmux, (56, 14), "at the date prompt")
+    for typed, column in (("2", 57), ("4", 58), (".", 59)):
+        tmux.literal(typed)
+        expect_cursor(tmux, (column, 14), f"after {typed!r}")
+    for key, column in (("Left", 58), ("Home", 56), ("End", 59), ("BSpace", 58)):
+        tmux.keys(key)
+        expect_cursor(tmux, (column, 14), f"after {key}")
+    tmux.keys("Enter")
+    expect_cursor(tmux, (56, 15), "at the time prompt")
+    tmux.keys("Enter")
+    wait_for_hint(tmux, HINT_LIVE)
+    expect_cursor(tmux, (62, 23), "back on the overview")
+    tmux.literal(" ")
+    wait_for_hint(tmux, HINT_MENU)
+    tmux.literal("0")
+
+    def button():
+        g = tmux.screen(80, 25)
+        rows = [row for row in range(1, 26) if "ENDE" in text(g, 1, row, 80)]
+        return (text(g, 1, rows[0], 80).index("ENDE") + 1, rows[0]) if rows else None
+    expect_cursor(tmux, wait_for("the farewell box", button, 20), "on the box's button")
+    tmux.keys("Enter")
+    expect(wait_for_status(tmux) == 0, "exit status after the farewell")
+
+
+def case_plain(tmux, program):
+    """--plain: the intro's drawing and the box's icon are blanks in their colours, nothing a
+    screen reader would spell out, and the cursor shows."""
+    tmux.start_program(program, 80, 25, arguments=["--plain"])
+
+    def drawn_characters():
+        """Box lines, blocks, shades and braille: what a drawing's picture is made of."""
+        return {cell[0] for row in tmux.screen(80, 25) for cell in row
+                if 0x2500 <= ord(cell[0]) <= 0x259f or 0x2800 <= ord(cell[0]) <= 0x28ff}
+    seen = set()
+    deadline = time.monotonic() + 20
+    while hint(tmux) != HINT_LIVE and time.monotonic() < deadline:
+        seen |= drawn_characters()
+        time.sleep(0.05)
+    wait_for_hint(tmux, HINT_LIVE)
+    expect(not seen, f"the intro showed {sorted(seen)}")
+    expect(tmux.flag("cursor_flag") == "1", "the cursor shows with --plain")
+    expect_cursor(tmux, (62, 23), "on the overview's hint")
+    tmux.literal(" ")
+    wait_for_hint(tmux, HINT_MENU)
+    tmux.literal("0")
+    wait_for("the farewell box",
+             lambda: any("ENDE" in text(tmux.screen(80, 25), 1, r, 80) for r in range(1, 26)), 20)
+    # Every character of the box is text: its frame, bevels and icon are blanks.
+    expect(not drawn_characters(), f"the box showed {sorted(drawn_characters())}")
+    tmux.keys("Enter")
+    expect(wait_for_status(tmux) == 0, "exit status after the farewell")
+
+
 CASES = {
     "overview": case_overview,
+    "cursor_follows": case_cursor_follows,
+    "plain": case_plain,
     "terminal_forced": case_terminal_forced,
     "damaged_window_module": case_damaged_window_module,
     "sigterm": case_sigterm,

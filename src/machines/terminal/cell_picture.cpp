@@ -215,9 +215,10 @@ namespace {
 // A drawing, read from its pixels. Kept out of line: inlined, its frame would cost every glyph
 // cell, nearly all of them, as much as the glyph's own picture (the terminal diff bench).
 [[gnu::noinline]] TerminalCell drawing_picture(const Framebuffer& screen, int column, int row,
-                                               Repertoire repertoire) {
+                                               Repertoire repertoire, DrawingStyle style) {
     const Cell cell = screen.read_cell(column - 1, row - 1);
     if (cell.is_blank()) return {U' ', cell.background, cell.background};
+    if (style == DrawingStyle::blanks) return {U' ', cell.foreground, cell.foreground};
     // The reading gives its most common colour first, then the next one, the ink.
     const std::uint8_t main = cell.foreground, ink_colour = cell.background;
     const int height = screen.cell_height;
@@ -236,9 +237,10 @@ namespace {
 
 }  // namespace
 
-TerminalCell picture_cell(const Framebuffer& screen, int column, int row, Repertoire repertoire) {
+TerminalCell picture_cell(const Framebuffer& screen, int column, int row, Repertoire repertoire,
+                          DrawingStyle style) {
     const Cell& cell = screen.cell(column - 1, row - 1);
-    if (!cell.is_glyph) return drawing_picture(screen, column, row, repertoire);
+    if (!cell.is_glyph) return drawing_picture(screen, column, row, repertoire, style);
     // Whatever its byte and foreground, a blank looks the same: one space, one colour pair.
     if (cell.is_blank()) return {U' ', cell.background, cell.background};
     return {cp437_to_unicode(cell.byte), cell.foreground, cell.background};

@@ -25,12 +25,18 @@ enum class Repertoire {
                    // box lines and blocks among them, gets an ASCII stand-in
 };
 
+// How drawings (the intro's circles, a box's frame and icon) show: as pictures of their
+// pixels, or as blanks in their main colour, for screen readers that would speak every block
+// and braille character of a picture.
+enum class DrawingStyle { pictures, blanks };
+
 // The cell at (column, row), both from 1, as the framebuffer reads it: a glyph becomes its
 // Unicode character in its colours, a blank a space in its background; only a drawing is read
 // from its pixels, and becomes the block, shade or braille character of the repertoire closest
-// to them (with single_byte, as on the console: ascii_stand_in then takes over).
+// to them (with single_byte, as on the console: ascii_stand_in then takes over), or a blank.
 TerminalCell picture_cell(const Framebuffer& screen, int column, int row,
-                          Repertoire repertoire = Repertoire::unicode);
+                          Repertoire repertoire = Repertoire::unicode,
+                          DrawingStyle style = DrawingStyle::pictures);
 
 // The pixels of a drawing that differ from the cell's main colour: one byte a pixel row, bit 7
 // the leftmost pixel, `height` (14 or 16) rows.

@@ -18,7 +18,7 @@ const std::vector<ImageCell>& ScreenImage::update(const Framebuffer& screen) {
     generation_ = screen.generation;
     const auto picture = [&](int column, int row) {
         TerminalCell& shown = cells_[static_cast<std::size_t>(row) * Framebuffer::columns + column];
-        const TerminalCell now = picture_cell(screen, column + 1, row + 1, repertoire_);
+        const TerminalCell now = picture_cell(screen, column + 1, row + 1, repertoire_, style_);
         if (now == shown) return;
         shown = now;
         changed_.push_back({column, row});
@@ -58,6 +58,12 @@ bool is_too_small(TerminalSize size) {
 CellOffset image_origin(TerminalSize size, int image_rows) {
     return {std::max(0, (size.columns - Framebuffer::columns) / 2),
             std::max(0, (size.rows - image_rows) / 2)};
+}
+
+CellOffset cursor_cell(TerminalSize size, int image_rows, CellPlace attention) {
+    const CellOffset origin = image_origin(size, image_rows);
+    return {std::clamp(origin.column + attention.column, 0, std::max(size.columns - 1, 0)),
+            std::clamp(origin.row + attention.row, 0, std::max(size.rows - 1, 0))};
 }
 
 TerminalCell terminal_cell(const ScreenImage& image, TerminalSize size, int column, int row) {

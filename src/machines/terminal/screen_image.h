@@ -23,7 +23,9 @@ struct ImageCell {
 class ScreenImage {
 public:
     // Its cells in the characters the terminal can show.
-    explicit ScreenImage(Repertoire repertoire = Repertoire::unicode) : repertoire_(repertoire) {}
+    explicit ScreenImage(Repertoire repertoire = Repertoire::unicode,
+                         DrawingStyle style = DrawingStyle::pictures)
+        : repertoire_(repertoire), style_(style) {}
 
     // The cells whose picture changed, each once, in no particular order: all of them when the
     // image was read from scratch. Valid until the next update.
@@ -45,6 +47,7 @@ public:
 
 private:
     Repertoire repertoire_;
+    DrawingStyle style_;
     std::uint64_t generation_ = 0;
     bool known_ = false;
     int rows_ = 0;
@@ -79,6 +82,10 @@ struct CellOffset {
     bool operator==(const CellOffset&) const = default;
 };
 CellOffset image_origin(TerminalSize size, int image_rows);
+
+// The terminal cell, from 0, where the cursor stands for the framebuffer's attention: the same
+// cell of the picture, kept inside a terminal too small to hold it.
+CellOffset cursor_cell(TerminalSize size, int image_rows, CellPlace attention);
 
 // What the terminal cell (column, row), from 0, shows: the framebuffer where it reaches, the
 // note in the last row of a too small terminal, the surround elsewhere.

@@ -313,11 +313,11 @@ bool terminal_fits() {
 
 }  // namespace
 
-TerminalMachine::TerminalMachine() {
+TerminalMachine::TerminalMachine(bool plain) : plain_(plain) {
     assert(!machine_exists && "one terminal machine at a time: they would share the handlers");
     const bool single_byte = take_character_set();
     repertoire_ = repertoire_of(single_byte);
-    image_ = ScreenImage(repertoire_);
+    image_ = ScreenImage(repertoire_, plain ? DrawingStyle::blanks : DrawingStyle::pictures);
     if (single_byte) parser_ = InputParser(upper_half());
 
     if (tcgetattr(STDOUT_FILENO, &saved_modes) != 0) throw unusable("tcgetattr");
@@ -365,9 +365,11 @@ TerminalMachine::TerminalMachine() {
     nonl();
     keypad(stdscr, TRUE);  // the keypad's application mode, whose sequences the parser knows
     intrflush(stdscr, FALSE);
-    leaveok(stdscr, TRUE);  // the cursor is hidden, so it need not be moved after an update
-    typeahead(-1);          // an update is always finished, not cut short by waiting input
-    curs_set(0);
+    // The cursor, hidden or not, ends each update where the user's attention is, since
+    // braille displays and screen readers follow it.
+    leaveok(stdscr, FALSE);
+    typeahead(-1);  // an update is always finished, not cut short by waiting input
+    curs_set(plain_ ? 1 : 0);
     // Until it has once come back from endwin, curses writes every cursor move with a system
     // call of its own; one round trip now (before the colours, which it would reset on the
     // way) makes each later update a single write.
@@ -454,7 +456,8 @@ void TerminalMachine::present() {
     last_present_ns_ = monotonic_ns();
     if (screen_ == nullptr || size_.rows == 0 || size_.columns == 0) return;
     const std::vector<ImageCell>& changed = image_.update(*screen_);
-    if (changed.empty() && !redraw_) return;
+    const CellOffset cursor = cursor_cell(size_, image_.rows(), screen_->attention);
+    if (changed.empty() && !redraw_ && cursor == shown_cursor_) return;
     if (redraw_) {
         werase(stdscr);
         redraw_ = false;
@@ -471,6 +474,8 @@ void TerminalMachine::present() {
                 write_cell(row, column, terminal_cell(image_, size_, column, row));
         }
     }
+    wmove(stdscr, cursor.row, cursor.column);
+    shown_cursor_ = cursor;
     const OutputGuard guard;
     wrefresh(stdscr);
 }

@@ -33,7 +33,8 @@ namespace stundenring::terminal {
 // up the end.
 class TerminalMachine final : public LinuxMachine {
 public:
-    TerminalMachine();
+    // plain: for screen readers and braille displays, drawings as blanks and the cursor shown.
+    explicit TerminalMachine(bool plain = false);
     ~TerminalMachine() override;
     TerminalMachine(const TerminalMachine&) = delete;
     TerminalMachine& operator=(const TerminalMachine&) = delete;
@@ -77,7 +78,9 @@ private:
     linux_system::ClockStepWatch clock_watch_;
     std::optional<linux_system::DescriptorSleep> steady_sleep_;  // the terminal, wake-ups, sets
     TerminalSize size_;
+    bool plain_ = false;
     bool redraw_ = true;
+    CellOffset shown_cursor_;  // where the last update left the cursor
     bool hung_up_ = false;
     bool clock_stepped_ = false;  // seen by a sleep, not yet told
     std::int64_t last_present_ns_ = 0;
