@@ -32,7 +32,7 @@ test: build-tests build-asan web
 # The Debian packages of one layer of scripts/setup-debian; each layer runs apt once.
 setup-build:
 	./scripts/setup-debian build
-setup-package setup-test setup-fuzz setup-web: setup-build
+setup-package setup-test setup-fuzz setup-web setup-bench: setup-build
 	./scripts/setup-debian $(@:setup-%=%)
 # The test layer holds the web layer: one after the other, never two at once.
 setup-test: setup-web
@@ -102,8 +102,7 @@ soak: build-tests
 	./$(BUILD_DIR)/tests/soak/stundenring_soak
 
 # The benchmark suite in a Release build of its own; one table, also in build/bench/results.md.
-bench: setup-build web
-	./scripts/setup-bench
+bench: setup-bench web
 	cmake -S . -B $(BENCH_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DSTUNDENRING_BENCH=ON \
 	  -DBUILD_TESTING=OFF
 	cmake --build $(BENCH_BUILD_DIR) -j $(JOBS)
