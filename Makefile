@@ -13,12 +13,17 @@ EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
 PREFIX ?= /usr/local
 
 .PHONY: build run test help install uninstall build-tests build-asan web serve-web package \
-  screenshots fuzz soak bench clean setup-build setup-package setup-test setup-fuzz setup-web
+  screenshots fuzz soak bench clean setup-build setup-package setup-test setup-fuzz setup-web \
+  setup-bench
 
-# The program alone: no test tools are needed, so none are built.
+# The program alone: no test tools are needed, so none are built. A build directory the tests
+# were configured in keeps them: only the program's targets are built, and nothing is
+# configured again, so that make run and make test after each other rebuild nothing.
+PROGRAM_TARGETS = stundenring stundenring_window_module compressed_documents
 build: setup-build
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-	cmake --build $(BUILD_DIR) -j $(JOBS)
+	test -f $(BUILD_DIR)/CMakeCache.txt || \
+	  cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(PROGRAM_TARGETS)
 
 run: build
 	./$(BUILD_DIR)/stundenring
@@ -32,7 +37,7 @@ test: build-tests build-asan web
 # The Debian packages of one layer of scripts/setup-debian; each layer runs apt once.
 setup-build:
 	./scripts/setup-debian build
-setup-package setup-test setup-fuzz setup-web: setup-build
+setup-package setup-test setup-fuzz setup-web setup-bench: setup-build
 	./scripts/setup-debian $(@:setup-%=%)
 # The test layer holds the web layer: one after the other, never two at once.
 setup-test: setup-web
@@ -102,8 +107,7 @@ soak: build-tests
 	./$(BUILD_DIR)/tests/soak/stundenring_soak
 
 # The benchmark suite in a Release build of its own; one table, also in build/bench/results.md.
-bench: setup-build web
-	./scripts/setup-bench
+bench: setup-bench web
 	cmake -S . -B $(BENCH_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DSTUNDENRING_BENCH=ON \
 	  -DBUILD_TESTING=OFF
 	cmake --build $(BENCH_BUILD_DIR) -j $(JOBS)

@@ -363,7 +363,7 @@ def main():
         f"Measured {today} on {machine_line()}; the suite took {took / 60:.1f} min, with a load "
         f"average of {load_before:.1f} as it began and {os.getloadavg()[0]:.1f} as it ended "
         "(a busy machine slows every program measured alike).",
-        "Reproduce: `make bench` (sets up the peers with `scripts/setup-bench`, builds in "
+        "Reproduce: `make bench` (sets up the peers with `scripts/setup-debian bench`, builds in "
         "Release in `build-bench/`, runs `bench/run_bench.py`, writes "
         "`build/bench/results.md`).",
         "",

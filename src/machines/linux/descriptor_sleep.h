@@ -14,7 +14,7 @@ namespace stundenring::linux_system {
 // fifth more CPU a wake-up for a terminal and a pipe. Where epoll cannot take a descriptor or
 // the kernel lacks epoll_pwait2, it sleeps in ppoll instead. The deadline is a timer among the
 // descriptors: the kernel lets a sleep with a timeout end up to a thousandth of it late (a
-// millisecond for a second's sleep), a timer set to an instant wakes at it.
+// millisecond for a second's sleep), a timer set for the time left wakes when it has passed.
 class DescriptorSleep {
 public:
     explicit DescriptorSleep(std::initializer_list<int> descriptors);

@@ -95,8 +95,6 @@ bool has_exited(pid_t pid) {
            info.si_pid == pid;
 }
 
-// Takes what lp has written to its error output so far, without waiting; the pipe is closed
-// at its end.
 // Takes one piece of what lp has written to its error output, without waiting; false when
 // nothing more is there now. The pipe is closed at its end.
 bool read_error_output(Descriptor& error_read, LpRun& run) {
