@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "console/font.h"
@@ -90,6 +91,9 @@ struct Framebuffer {
     // that waits for a key, the chosen button of a box. A terminal puts its cursor there, which
     // braille displays and screen readers follow. A move is a change of its own generation.
     CellPlace attention;
+    // While a line input waits: the cell where its line begins, so that a reader can tell the
+    // prompt before it from the typed text after it.
+    std::optional<CellPlace> line_start;
     // Grows with every change, so a machine presents only when it moved. Moved without
     // publish() (as a test may), it tells of a change anywhere.
     std::uint64_t generation = 0;

@@ -9,6 +9,8 @@ namespace stundenring {
 void Console::draw_field(PrintPosition& start, const std::string& line, std::size_t cursor,
                          bool with_cursor, std::size_t& drawn_cells) {
     const std::uint64_t scrolls_before = scroll_count_;
+    // Readers learn it with this draw's changes: none once the line is finished.
+    if (!with_cursor) screen_.line_start.reset();
     position_ = start;
     const auto print_cell = [&](char byte, bool exchanged) {
         if (exchanged) {
@@ -26,11 +28,12 @@ void Console::draw_field(PrintPosition& start, const std::string& line, std::siz
     for (std::size_t i = cells; i < drawn_cells; ++i)
         print_cell(' ', false);
     drawn_cells = cells;
-    publish_changes();
 
     // The screen scrolled under the field: its start went up with it.
     const auto scrolled = static_cast<int>(scroll_count_ - scrolls_before);
     start.row = std::max(1, start.row - scrolled);
+    if (with_cursor) screen_.line_start = CellPlace{start.x / Framebuffer::cell_width, start.row - 1};
+    publish_changes();
     const int cell = start.x / Framebuffer::cell_width + static_cast<int>(cursor);
     position_.x = cell % Framebuffer::columns * Framebuffer::cell_width;
     position_.row = std::min(start.row + cell / Framebuffer::columns, last_row());
