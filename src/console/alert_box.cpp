@@ -85,15 +85,59 @@ int alert_shortcut_button(const AlertContent& content, std::uint8_t character) {
     return 0;
 }
 
-// Where the parts of a shown box stand, in pixels; x values are multiples of 8 and text rows
-// whole cells, so the texts stay readable as text.
-struct Console::AlertGeometry {
-    int x, y, width, height;
-    int text_x, first_row;  // pixel column and text row (from 1) of the first line
-    int button_y, button_height, button_width, first_button_x, label_row;
+AlertGeometry alert_geometry(const AlertContent& content, AlertSize size, int cell_height,
+                             int screen_height) {
+    const int h = cell_height;
+    AlertGeometry box{};
+    box.width = size.width;
+    box.height = size.height;
+    box.x =
+        (Framebuffer::width - box.width) / 2 / Framebuffer::cell_width * Framebuffer::cell_width;
+    box.y = std::max(0, (screen_height - box.height) / 2 / h * h);
+    box.first_row = box.y / h + 2;
+    box.text_x = box.x + 8 + (content.icon != 0 ? alert_icon_width + 8 : 0);
+    const int n = static_cast<int>(content.buttons.size());
+    box.longest_label = 0;
+    for (const AlertButton& b : content.buttons)
+        box.longest_label = std::max(box.longest_label, b.label.size());
+    box.button_width = 8 * (static_cast<int>(box.longest_label) + 2);
+    const int row_width = n * box.button_width + (n - 1) * 8;
+    box.first_button_x = box.x + (box.width - row_width) / 2 / 8 * 8;
+    box.label_row = box.first_row + static_cast<int>(content.lines.size()) + 1;
+    box.button_height = h + h / 2;
+    box.button_y = (box.label_row - 1) * h - h / 4;
+    return box;
+}
 
-    int button_x(int index) const { return first_button_x + index * (button_width + 8); }
-};
+int alert_clicked_button(const AlertContent& content, const AlertGeometry& box, int x, int y) {
+    const int n = static_cast<int>(content.buttons.size());
+    if (n == 0) return 1;
+    int chosen = 0;
+    for (int i = 0; i < n; ++i) {
+        const int bx = box.button_x(i);
+        if (x > bx && x < bx + box.button_width - 1 && y > box.button_y &&
+            y < box.button_y + box.button_height - 1)
+            chosen = i + 1;
+    }
+    return chosen;
+}
+
+AlertKeyResult alert_key(const AlertContent& content, int selected, std::uint8_t character,
+                         std::uint8_t scan_code) {
+    const int n = static_cast<int>(content.buttons.size());
+    if (character == 13) return {n == 0 ? 1 : selected, selected};
+    if (character == 27) return {0, selected};
+    if (character != 0) {
+        const int chosen = alert_shortcut_button(content, character);
+        return {chosen != 0 ? std::optional<int>(chosen) : std::nullopt, selected};
+    }
+    if (n > 0 && (scan_code == scan::left || scan_code == scan::right)) {
+        const bool valid = selected >= 1 && selected <= n;
+        if (scan_code == scan::left) return {std::nullopt, valid && selected > 1 ? selected - 1 : n};
+        return {std::nullopt, valid && selected < n ? selected + 1 : 1};
+    }
+    return {std::nullopt, selected};
+}
 
 void Console::fill_rect(int x, int y, int width, int height, std::uint8_t colour) {
     for (int row = std::max(0, y); row < std::min(screen_.height, y + height); ++row) {
@@ -168,149 +212,128 @@ void Console::wait_for_mouse_release() {
         wait_for_input();
 }
 
+Console::SavedArea Console::save_area(const PixelRect& area) const {
+    SavedArea saved{area, {}, {}};
+    saved.pixels.reserve(static_cast<std::size_t>(area.width) * area.height);
+    for (int y = area.y; y < area.bottom(); ++y) {
+        const std::uint8_t* line = screen_.row_pixels(y) + area.x;
+        saved.pixels.insert(saved.pixels.end(), line, line + area.width);
+    }
+    const int h = screen_.cell_height;
+    assert(area.x % Framebuffer::cell_width == 0 && area.width % Framebuffer::cell_width == 0 &&
+           area.y % h == 0 && area.bottom() % h == 0 && "the area covers whole cells");
+    for (int row = area.y / h; row < area.bottom() / h; ++row) {
+        for (int column = area.x / Framebuffer::cell_width;
+             column < area.right() / Framebuffer::cell_width; ++column)
+            saved.cells.push_back(screen_.cell(column, row));
+    }
+    return saved;
+}
+
+void Console::restore_area(const SavedArea& saved) {
+    const PixelRect& area = saved.area;
+    auto from = saved.pixels.begin();
+    for (int y = area.y; y < area.bottom(); ++y, from += area.width)
+        std::copy(from, from + area.width, screen_.row_pixels(y) + area.x);
+    const int h = screen_.cell_height;
+    auto cell = saved.cells.begin();
+    for (int row = area.y / h; row < area.bottom() / h; ++row) {
+        for (int column = area.x / Framebuffer::cell_width;
+             column < area.right() / Framebuffer::cell_width; ++column)
+            screen_.cell(column, row) = *cell++;
+    }
+    mark_changed(area);
+}
+
+void Console::draw_alert(const AlertContent& content, const AlertGeometry& box) {
+    fill_rect(box.x, box.y, box.width, box.height, grey);
+    draw_bevel(box.x, box.y, box.width, box.height, bevel);
+    const int h = screen_.cell_height;
+    if (content.icon != 0) draw_icon(content.icon, box.x + 8, (box.first_row - 1) * h);
+    for (std::size_t i = 0; i < content.lines.size(); ++i)
+        paint_text(box.text_x, box.first_row + static_cast<int>(i), content.lines[i], black, grey);
+}
+
+void Console::draw_alert_buttons(const AlertContent& content, const AlertGeometry& box,
+                                 int selected) {
+    const int n = static_cast<int>(content.buttons.size());
+    const int h = screen_.cell_height;
+    for (int i = 0; i < n; ++i) {
+        const AlertButton& button = content.buttons[i];
+        const int bx = box.button_x(i);
+        fill_rect(bx - 3, box.button_y - 3, box.button_width + 6, box.button_height + 6, grey);
+        draw_bevel(bx, box.button_y, box.button_width, box.button_height, bevel);
+        if (i + 1 == selected)
+            draw_bevel(bx - 3, box.button_y - 3, box.button_width + 6, box.button_height + 6, 1);
+        const int label_x =
+            bx + 8 * (1 + static_cast<int>(box.longest_label - button.label.size()) / 2);
+        paint_text(label_x, box.label_row, button.label, black, grey);
+        if (button.underlined >= 0) {
+            // Below the cell, so the letter itself still reads as a glyph.
+            fill_rect(label_x + 8 * button.underlined, box.label_row * h, 8, 1, black);
+        }
+        if (i + 1 == selected || (i == 0 && (selected < 1 || selected > n)))
+            attend({label_x / Framebuffer::cell_width, box.label_row - 1});
+    }
+    if (n == 0) attend({box.text_x / Framebuffer::cell_width, box.first_row - 1});
+    publish_changes();
+}
+
+int Console::alert_answer(const AlertContent& content, const AlertGeometry& box,
+                          int default_button) {
+    int selected = default_button;
+    // What came while the button was held is answered first, then each input as it comes.
+    for (bool first = true;; first = false) {
+        if (!first) wait_for_input();
+        while (!presses_.empty()) {
+            const Press press = presses_.front();
+            presses_.pop_front();
+            if (const int chosen = alert_clicked_button(content, box, press.x, press.y))
+                return chosen;
+        }
+        while (!keyboard_.empty()) {
+            const Key key = keyboard_.front();
+            keyboard_.pop_front();
+            // Any number may be the answer (Return gives the default unchanged, even a
+            // negative one), so "no answer yet" is an empty optional rather than a number.
+            const AlertKeyResult result = alert_key(content, selected, key.character, key.scan_code);
+            if (result.answer) return *result.answer;
+            if (result.selected != selected) {
+                selected = result.selected;
+                draw_alert_buttons(content, box, selected);
+            }
+        }
+    }
+}
+
 int Console::alert_box(int icon, std::string_view text, int default_button,
                        std::string_view buttons) {
     const AlertContent content = parse_alert(icon, text, buttons);
-    const int h = screen_.cell_height;
-    const auto size = alert_size(content, h);
+    const auto size = alert_size(content, screen_.cell_height);
     if (!size) return 0;
+    const AlertGeometry box = alert_geometry(content, *size, screen_.cell_height, screen_.height);
 
-    AlertGeometry box{};
-    box.width = size->width;
-    box.height = size->height;
-    box.x =
-        (Framebuffer::width - box.width) / 2 / Framebuffer::cell_width * Framebuffer::cell_width;
-    box.y = std::max(0, (screen_.height - box.height) / 2 / h * h);
-    box.first_row = box.y / h + 2;
-    box.text_x = box.x + 8 + (content.icon != 0 ? alert_icon_width + 8 : 0);
-    const int n = static_cast<int>(content.buttons.size());
-    std::size_t longest_label = 0;
-    for (const AlertButton& b : content.buttons)
-        longest_label = std::max(longest_label, b.label.size());
-    box.button_width = 8 * (static_cast<int>(longest_label) + 2);
-    const int row_width = n * box.button_width + (n - 1) * 8;
-    box.first_button_x = box.x + (box.width - row_width) / 2 / 8 * 8;
-    box.label_row = box.first_row + static_cast<int>(content.lines.size()) + 1;
-    box.button_height = h + h / 2;
-    box.button_y = (box.label_row - 1) * h - h / 4;
-
-    // Save what lies under the box: its pixels and the whole cells they make up, so that the
-    // text under it is text again afterwards.
-    std::vector<std::uint8_t> saved;
-    saved.reserve(static_cast<std::size_t>(box.width) * box.height);
-    const int bottom = std::min(screen_.height, box.y + box.height);
-    for (int y = box.y; y < bottom; ++y) {
-        const std::uint8_t* line = screen_.row_pixels(y) + box.x;
-        saved.insert(saved.end(), line, line + box.width);
-    }
-    assert(box.x % Framebuffer::cell_width == 0 && box.width % Framebuffer::cell_width == 0 &&
-           box.y % h == 0 && bottom % h == 0 && "the box covers whole cells");
-    const int first_column = box.x / Framebuffer::cell_width;
-    const int end_column = first_column + box.width / Framebuffer::cell_width;
-    std::vector<Cell> saved_cells;
-    for (int row = box.y / h; row < bottom / h; ++row) {
-        for (int column = first_column; column < end_column; ++column)
-            saved_cells.push_back(screen_.cell(column, row));
-    }
-
-    const auto draw_buttons = [&](int selected) {
-        for (int i = 0; i < n; ++i) {
-            const AlertButton& button = content.buttons[i];
-            const int bx = box.button_x(i);
-            fill_rect(bx - 3, box.button_y - 3, box.button_width + 6, box.button_height + 6, grey);
-            draw_bevel(bx, box.button_y, box.button_width, box.button_height, bevel);
-            if (i + 1 == selected) {
-                draw_bevel(bx - 3, box.button_y - 3, box.button_width + 6, box.button_height + 6,
-                           1);
-            }
-            const int label_x =
-                bx + 8 * (1 + static_cast<int>(longest_label - button.label.size()) / 2);
-            paint_text(label_x, box.label_row, button.label, black, grey);
-            if (button.underlined >= 0) {
-                // Below the cell, so the letter itself still reads as a glyph.
-                fill_rect(label_x + 8 * button.underlined, box.label_row * h, 8, 1, black);
-            }
-            if (i + 1 == selected || (i == 0 && (selected < 1 || selected > n)))
-                attend({label_x / Framebuffer::cell_width, box.label_row - 1});
-        }
-        if (n == 0) attend({box.text_x / Framebuffer::cell_width, box.first_row - 1});
-        publish_changes();
-    };
-
-    fill_rect(box.x, box.y, box.width, box.height, grey);
-    draw_bevel(box.x, box.y, box.width, box.height, bevel);
-    if (content.icon != 0) draw_icon(content.icon, box.x + 8, (box.first_row - 1) * h);
-    for (std::size_t i = 0; i < content.lines.size(); ++i) {
-        paint_text(box.text_x, box.first_row + static_cast<int>(i), content.lines[i], black, grey);
-    }
+    // What lies under the box: its pixels and the whole cells they make up, so that the text
+    // under it is text again afterwards.
+    const SavedArea under =
+        save_area({box.x, box.y, box.width, std::min(screen_.height, box.y + box.height) - box.y});
     const CellPlace attention_before = screen_.attention;
-    int selected = default_button;
-    draw_buttons(selected);
+    draw_alert(content, box);
+    draw_alert_buttons(content, box, default_button);
 
     discard_typed_keys();
     presses_.clear();
     wait_for_mouse_release();
     presses_.clear();
     machine_.show_pointer(true);
-
-    // Any number may be the answer (Return gives the default unchanged, even a negative one),
-    // so "no answer yet" is an empty optional rather than a number.
-    std::optional<int> result;
-    // What came while the button was held is answered first, then each input as it comes.
-    for (bool first = true; !result; first = false) {
-        if (!first) wait_for_input();
-        while (!result && !presses_.empty()) {
-            const Press press = presses_.front();
-            presses_.pop_front();
-            if (n == 0) {
-                result = 1;
-                break;
-            }
-            for (int i = 0; i < n; ++i) {
-                const int bx = box.button_x(i);
-                if (press.x > bx && press.x < bx + box.button_width - 1 && press.y > box.button_y &&
-                    press.y < box.button_y + box.button_height - 1) {
-                    result = i + 1;
-                }
-            }
-        }
-        while (!result && !keyboard_.empty()) {
-            const Key key = keyboard_.front();
-            keyboard_.pop_front();
-            if (key.character == 13) {
-                result = n == 0 ? 1 : selected;
-            } else if (key.character == 27) {
-                result = 0;
-            } else if (key.character != 0) {
-                if (const int chosen = alert_shortcut_button(content, key.character))
-                    result = chosen;
-            } else if (n > 0 && (key.scan_code == scan::left || key.scan_code == scan::right)) {
-                const bool valid = selected >= 1 && selected <= n;
-                if (key.scan_code == scan::left) {
-                    selected = valid && selected > 1 ? selected - 1 : n;
-                } else {
-                    selected = valid && selected < n ? selected + 1 : 1;
-                }
-                draw_buttons(selected);
-            }
-        }
-    }
-
+    const int answer = alert_answer(content, box, default_button);
     machine_.show_pointer(false);
-    auto from = saved.begin();
-    for (int y = box.y; y < bottom; ++y, from += box.width) {
-        std::copy(from, from + box.width, screen_.row_pixels(y) + box.x);
-    }
-    auto saved_cell = saved_cells.begin();
-    for (int row = box.y / h; row < bottom / h; ++row) {
-        for (int column = first_column; column < end_column; ++column)
-            screen_.cell(column, row) = *saved_cell++;
-    }
-    mark_changed({box.x, box.y, box.width, bottom - box.y});
+
+    restore_area(under);
     attend(attention_before);
     publish_changes();
     wait_for_mouse_release();
-    return *result;
+    return answer;
 }
 
 }  // namespace stundenring

@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "console/alert_box.h"
 #include "console/framebuffer.h"
 #include "console/machine.h"
 
@@ -130,7 +132,12 @@ private:
     struct Press {
         int x, y;
     };
-    struct AlertGeometry;
+    // Pixels and the cells they make up, of an area of whole cells.
+    struct SavedArea {
+        PixelRect area;
+        std::vector<std::uint8_t> pixels;
+        std::vector<Cell> cells;
+    };
 
     // Blocks until a key waits, then takes it.
     Key read_key();
@@ -139,6 +146,12 @@ private:
     void draw_field(PrintPosition& start, const std::string& line, std::size_t cursor,
                     bool with_cursor, std::size_t& drawn_cells);
     void wait_for_mouse_release();
+    SavedArea save_area(const PixelRect& area) const;
+    void restore_area(const SavedArea& saved);
+    void draw_alert(const AlertContent& content, const AlertGeometry& box);
+    void draw_alert_buttons(const AlertContent& content, const AlertGeometry& box, int selected);
+    // The alert box's modal loop: clicks and keys until one answers.
+    int alert_answer(const AlertContent& content, const AlertGeometry& box, int default_button);
     void fill_rect(int x, int y, int width, int height, std::uint8_t colour);
     void draw_bevel(int x, int y, int width, int height, int thickness);
     void draw_icon(int icon, int x, int y);

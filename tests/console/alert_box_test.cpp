@@ -33,6 +33,44 @@ TEST(AlertBoxTest, SplitsLinesAndButtonsWithEscapesAndShortcuts) {
     EXPECT_TRUE(parse_alert(0, "x", "").buttons.empty());
 }
 
+TEST(AlertBoxTest, KeysAnswerOrMoveTheSelection) {
+    const AlertContent three = parse_alert(0, "?", "_Ja|_Nein|Abbruch");
+    const AlertContent none = parse_alert(0, "!", "");
+    constexpr std::uint8_t no_character = 0;
+    struct Case {
+        const char* what;
+        const AlertContent& content;
+        int selected;
+        std::uint8_t character, scan_code;
+        std::optional<int> answer;
+        int selected_after;
+    };
+    const Case cases[] = {
+        {"Return answers the selection", three, 2, 13, 0, 2, 2},
+        {"Return answers a default outside the buttons", three, -7, 13, 0, -7, -7},
+        {"Return without buttons is 1", none, 0, 13, 0, 1, 0},
+        {"Esc is 0", three, 2, 27, 0, 0, 2},
+        {"a shortcut, either case", three, 1, 'n', 0, 2, 1},
+        {"the space bar is the button without a shortcut", three, 1, ' ', 0, 3, 1},
+        {"another character does nothing", three, 1, 'x', 0, std::nullopt, 1},
+        {"Right moves on", three, 1, no_character, scan::right, std::nullopt, 2},
+        {"Right wraps to the first", three, 3, no_character, scan::right, std::nullopt, 1},
+        {"Left wraps to the last", three, 1, no_character, scan::left, std::nullopt, 3},
+        {"Left from outside the buttons is the last", three, 9, no_character, scan::left,
+         std::nullopt, 3},
+        {"Right from outside the buttons is the first", three, 0, no_character, scan::right,
+         std::nullopt, 1},
+        {"arrows without buttons do nothing", none, 0, no_character, scan::right, std::nullopt, 0},
+        {"another key does nothing", three, 2, no_character, scan::home, std::nullopt, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const AlertKeyResult result = alert_key(c.content, c.selected, c.character, c.scan_code);
+        EXPECT_EQ(result.answer, c.answer);
+        EXPECT_EQ(result.selected, c.selected_after);
+    }
+}
+
 TEST(AlertBoxTest, SizeRuleRefusesBoxesTooWideOrTooTall) {
     struct Case {
         int icon;
