@@ -169,6 +169,18 @@ std::vector<Script> scripts() {
                       ScriptEvent{ScriptEvent::clock_step, 12 * s + 500 * ms + 3, 500},
                       ScriptEvent{ScriptEvent::clock_step, 15 * s + 1, -700}},
                      30 * s});
+    // The run's rows are all current from 7.1 s on, so that 7.3 s is in the middle of a sleep:
+    // stops that end before its planned end, after it, and long after.
+    for (const int stop_ms : {100, 400, 5'000, 60'000}) {
+        std::vector<ScriptEvent> events = own_time_run_with_keys(0);
+        events.push_back(ScriptEvent{ScriptEvent::stop, 7 * s + 300 * ms + 7, stop_ms});
+        table.push_back({"an own-time run stopped in a sleep", at(day, 14, 7, 31, 0), events,
+                         30 * s + stop_ms * ms, ScreenId::clock_restore});
+    }
+    table.push_back({"the overview stopped in a sleep",
+                     at(day, 14, 7, 31, 30),
+                     {ScriptEvent{ScriptEvent::stop, 5 * s + 420 * ms, 2'345}},
+                     12 * s});
     {
         std::vector<ScriptEvent> events;
         type(events, 3 * s, " 3");
