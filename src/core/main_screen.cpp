@@ -44,8 +44,8 @@ struct SleptPass {
     bool reads_header;
 };
 
-// The time text of a pass from its reading. With true local times the instant the rows show,
-// or the own time on its date, and the date they count from come from that one reading.
+// The time text of a pass from its reading. With true local times the instant the rows show
+// comes from that one reading, or is the own time's, and the date they count from is its date.
 std::string pass_time(const AppState& state, const LocalDateTime& reading,
                       std::optional<std::int64_t>& utc, std::optional<CalendarDate>& today) {
     if (state.true_zones == nullptr) {
@@ -53,8 +53,7 @@ std::string pass_time(const AppState& state, const LocalDateTime& reading,
     }
     today = reading.date;
     if (state.display_mode > 0) {
-        utc =
-            own_time_utc_seconds(*state.true_zones, state.typed_hour, state.typed_minute, reading);
+        utc = state.own_time_utc_seconds;
         return state.entered_time;
     }
     utc = utc_seconds(reading);
