@@ -65,6 +65,23 @@ RowSource row_source(const std::string& time, const LocalDateTime& reading,
     return RowSource{text_left(time, 5), reading.date, reading.utc_offset_seconds, header_date};
 }
 
+// With true local times every row drawn against the header's old date would state a wrong
+// date under the new one, whatever its marker: each is drawn again at once, at the pass's
+// moment, before the pass's own row.
+void redraw_rows_for_new_date(AppState& state, Console& console, CycleView& view,
+                              const ShownMoment& moment, const RowSource& source) {
+    const double own_index = state.city_index;
+    for (int index = 0; index < city_count; ++index) {
+        std::optional<RowSource>& drawn = view.rows[static_cast<std::size_t>(index)];
+        if (index == own_index || !drawn) continue;
+        state.city_index = index;  // the row being printed, as for the pass's own
+        select_city_at(state, *state.true_zones, moment);
+        print_city_row(state, console);
+        drawn = source;
+    }
+    state.city_index = own_index;
+}
+
 // One pass of the main cycle; false with the screen to leave for. With true local times the
 // header's date follows the clock, so that no row is marked against a day gone by.
 bool run_pass(AppState& state, Console& console, CycleView& view, ScreenId& next,
@@ -94,17 +111,23 @@ bool run_pass(AppState& state, Console& console, CycleView& view, ScreenId& next
     state.minute_text = text_mid(time, 4, 2);
     state.current_hour = text_to_number(state.hour_text);
     if (!slept) console.pause_ticks(ticks_per_pass);
+    const RowSource source = row_source(time, reading, view.header_date);
+    if (new_day) {
+        refresh_header_date(console, view.header_date);
+        if (utc) {
+            redraw_rows_for_new_date(state, console, view, ShownMoment{*utc, view.header_date},
+                                     source);
+        }
+    }
     if (utc) {
         select_city_at(state, *state.true_zones, ShownMoment{*utc, view.header_date});
     } else {
         select_city(state);  // also for an own time that is no time of day
     }
-    if (new_day) refresh_header_date(console, view.header_date);
     if (!slept || slept->reads_header) view.header = console.timed_reading();
     refresh_header_time(console, view.header.wall.time);
     print_city_row(state, console);
-    view.rows[static_cast<std::size_t>(state.city_index)] =
-        row_source(time, reading, view.header_date);
+    view.rows[static_cast<std::size_t>(state.city_index)] = source;
     state.city_index += 1;
     if (state.city_index == city_count) state.city_index = 0;
     return true;

@@ -207,6 +207,18 @@ std::vector<Script> scripts() {
                         own_time_run_with_keys(3), 30 * s, ScreenId::clock_restore};
         own_time.true_zones = true;
         table.push_back(own_time);
+        // The machine's midnight redraws every row at once, in the overview and in a run.
+        Script midnight{"true local times across the machine's midnight",
+                        at({15, 7, 2026}, 23, 59, 50, 17, 7200),
+                        {},
+                        30 * s};
+        midnight.true_zones = true;
+        table.push_back(midnight);
+        Script midnight_run{"an own time in true local times across the machine's midnight",
+                            at({15, 7, 2026}, 23, 59, 40, 61, 7200), own_time_run_with_keys(2),
+                            30 * s, ScreenId::clock_restore};
+        midnight_run.true_zones = true;
+        table.push_back(midnight_run);
     }
     return table;
 }

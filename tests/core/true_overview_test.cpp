@@ -84,6 +84,39 @@ TEST(TrueOverviewTest, AtMidnightTheHeaderShowsTheNewDateAndTheMarkersCountFromI
     EXPECT_EQ(city_row(fixed, berlin), "Berlin..............  0.00  ");
 }
 
+// The pass that shows the new date draws every row again at once: none is left under it with
+// the day before's time and marker.
+TEST(TrueOverviewTest, AtTheMachinesMidnightEveryRowIsRightAtOnce) {
+    VirtualProgram program(at({15, 7, 2026}, 23, 59, 50, 2 * mez), ScreenId::start_up, zones());
+    program.run_passes(city_count);
+    EXPECT_EQ(city_row(program, 15), "Tokio...............  6.59+1");
+    for (int pass = city_count + 1; pass < 4 * city_count; ++pass) {
+        program.run_passes(pass);
+        if (program.machine.text(57, 1, 10) != "15.07.2026") break;
+    }
+    ASSERT_EQ(program.machine.text(57, 1, 10), "16.07.2026");
+    ASSERT_EQ(program.machine.text(70, 1, 5), "00:00");
+    const std::string_view rows[city_count] = {
+        "New York............ 18.00-1", "Bermudas............ 19.00-1",
+        "Rio de Janairo...... 19.00-1", "Azoren.............. 22.00-1",
+        "London.............. 23.00-1", "Berlin..............  0.00  ",
+        "Dakar............... 22.00-1", "Istanbul............  1.00  ",
+        "Helsinki............  1.00  ", "Moskau..............  1.00  ",
+        "Johannesburg........  0.00  ", "Nairobi.............  1.00  ",
+        "Teheran.............  1.30  ", "Bankog..............  5.00  ",
+        "Peking..............  6.00  ", "Tokio...............  7.00  ",
+        "Sydney..............  8.00  ", "Samoa............... 11.00  ",
+        "Honolulu............ 12.00-1", "San Francisco....... 15.00-1",
+        "Anchorage........... 14.00-1", "Denver.............. 16.00-1",
+    };
+    for (int index = 0; index < city_count; ++index) {
+        SCOPED_TRACE(rows[index]);
+        EXPECT_EQ(city_row(program, index), rows[index]);
+        const CityEntry& city = city_table[index];
+        EXPECT_EQ(program.machine.foreground(city.column, city.row, 28), city.row % 2 ? 7 : 8);
+    }
+}
+
 TEST(TrueOverviewTest, AnOwnTimeIsBerlinsTimeAndEveryPlaceShowsThatMoment) {
     VirtualProgram program(at({23, 12, 2026}, 14, 22, 9, mez), ScreenId::start_up, zones());
     program.type(" 2");
