@@ -103,8 +103,9 @@ public:
     void pause_ticks(int ticks);
     // Sleeps through passes of a cycle that end every `step` ticks from tick `from`: until tick
     // `until`. A key (when `keys_end`) or a step of the system clock ends it at the next pass
-    // end, where the cycle takes note of it; a break ends it at once. The tick of the pass end
-    // reached (for a break, of the pass it came in).
+    // end, where the cycle takes note of it; a break ends it at once, and so does a stop that
+    // outlasted the pass it came in. The tick of the pass end reached (for a break or a stop, of
+    // the pass it came in).
     std::int64_t sleep_through_passes(std::int64_t from, int step, std::int64_t until,
                                       bool keys_end);
     // Whether a cycle may sleep through passes that change nothing; on by default, off to
@@ -164,6 +165,7 @@ private:
     void mouse(int x, int y, bool left_button) override;
     void end_request(int exit_status) override;
     void clock_step() override;
+    void continued(std::int64_t stopped_ns) override;
 
     // The console's one wait: hands idle time to the machine until deadline_ns or until input
     // arrives (a key, a click, a break, a step of the clock), whichever comes first; the
@@ -212,10 +214,11 @@ private:
     std::deque<Press> presses_;
     bool insert_toggle_ = false;
     std::uint64_t scroll_count_ = 0;
-    PixelRect changed_;               // what changed since the last publish_changes()
-    bool waited_since_poll_ = false;  // a pause, a read or a frame since the last poll_key
-    bool last_poll_empty_ = false;    // the last poll_key found no key
-    bool clock_stepped_ = false;      // since the current sleep through passes began
+    PixelRect changed_;                       // what changed since the last publish_changes()
+    bool waited_since_poll_ = false;          // a pause, a read or a frame since the last poll_key
+    bool last_poll_empty_ = false;            // the last poll_key found no key
+    bool clock_stepped_ = false;              // since the current sleep through passes began
+    std::optional<std::int64_t> stopped_ns_;  // when a stop in that sleep began (console ns)
     bool sleeps_through_quiet_passes_ = true;
     std::int64_t tick_origin_ns_;
 };

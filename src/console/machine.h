@@ -47,6 +47,10 @@ public:
     // The system clock was set (by anyone): what was foreseen from an earlier reading no
     // longer holds.
     virtual void clock_step() {}
+    // The program stood still from stopped_ns (on the monotonic clock) until now: it was stopped
+    // (Ctrl+Z, SIGSTOP) and has been continued. A machine that cannot tell when the stop began
+    // says nothing.
+    virtual void continued([[maybe_unused]] std::int64_t stopped_ns) {}
 
 protected:
     ~InputSink() = default;

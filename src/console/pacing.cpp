@@ -60,6 +60,10 @@ void Console::clock_step() {
     clock_stepped_ = true;
 }
 
+void Console::continued(std::int64_t stopped_ns) {
+    if (!stopped_ns_) stopped_ns_ = stopped_ns - tick_origin_ns_;
+}
+
 std::int64_t Console::sleep_through_passes(std::int64_t from, int step, std::int64_t until,
                                            bool keys_end) {
     // The first pass end at or after the console's time now_ns.
@@ -70,10 +74,20 @@ std::int64_t Console::sleep_through_passes(std::int64_t from, int step, std::int
         return std::min(end, until);
     };
     clock_stepped_ = false;
+    stopped_ns_.reset();
     std::int64_t end = until;
     while (true) {
         const std::int64_t now_ns = machine_.monotonic_ns() - tick_origin_ns_;
         if (break_flag_) return next_pass_end(now_ns);
+        if (stopped_ns_) {
+            // A cycle awake for every pass stood still in the pass the stop came in, the first
+            // to end after the stop began, and ends it at the continue once its end has passed;
+            // its next passes end every `step` ticks from there. The passes before it are done.
+            const std::int64_t stopped_in =
+                std::min(next_pass_end(std::max(*stopped_ns_, tick_start_ns(from)) + 1), end);
+            stopped_ns_.reset();
+            if (now_ns >= tick_start_ns(stopped_in)) return stopped_in;
+        }
         if (now_ns >= tick_start_ns(end)) return end;
         if (clock_stepped_ || (keys_end && !keyboard_.empty())) end = next_pass_end(now_ns);
         wait_until(tick_origin_ns_ + tick_start_ns(end));

@@ -1,6 +1,8 @@
 // The program's one record of variables, shared by the main screen and every other screen.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace stundenring {
@@ -20,6 +22,9 @@ struct AppState {
     std::string entered_time;
     std::string entered_hhmm;
     std::string saved_clock;
+    // With true local times the instant the own time names, fixed when it was entered, so that
+    // the whole run shows one moment; nothing for a typed text that is no time of day.
+    std::optional<std::int64_t> own_time_utc_seconds;
 
     // Written by select_city for the row of the current pass.
     std::string city_label;

@@ -44,8 +44,8 @@ struct SleptPass {
     bool reads_header;
 };
 
-// The time text of a pass from its reading. With true local times the instant the rows show,
-// or the own time on its date, and the date they count from come from that one reading.
+// The time text of a pass from its reading. With true local times the instant the rows show
+// comes from that one reading, or is the own time's, and the date they count from is its date.
 std::string pass_time(const AppState& state, const LocalDateTime& reading,
                       std::optional<std::int64_t>& utc, std::optional<CalendarDate>& today) {
     if (state.true_zones == nullptr) {
@@ -53,8 +53,7 @@ std::string pass_time(const AppState& state, const LocalDateTime& reading,
     }
     today = reading.date;
     if (state.display_mode > 0) {
-        utc =
-            own_time_utc_seconds(*state.true_zones, state.typed_hour, state.typed_minute, reading);
+        utc = state.own_time_utc_seconds;
         return state.entered_time;
     }
     utc = utc_seconds(reading);
@@ -64,6 +63,23 @@ std::string pass_time(const AppState& state, const LocalDateTime& reading,
 RowSource row_source(const std::string& time, const LocalDateTime& reading,
                      const CalendarDate& header_date) {
     return RowSource{text_left(time, 5), reading.date, reading.utc_offset_seconds, header_date};
+}
+
+// With true local times every row drawn against the header's old date would state a wrong
+// date under the new one, whatever its marker: each is drawn again at once, at the pass's
+// moment, before the pass's own row.
+void redraw_rows_for_new_date(AppState& state, Console& console, CycleView& view,
+                              const ShownMoment& moment, const RowSource& source) {
+    const double own_index = state.city_index;
+    for (int index = 0; index < city_count; ++index) {
+        std::optional<RowSource>& drawn = view.rows[static_cast<std::size_t>(index)];
+        if (index == own_index || !drawn) continue;
+        state.city_index = index;  // the row being printed, as for the pass's own
+        select_city_at(state, *state.true_zones, moment);
+        print_city_row(state, console);
+        drawn = source;
+    }
+    state.city_index = own_index;
 }
 
 // One pass of the main cycle; false with the screen to leave for. With true local times the
@@ -95,17 +111,23 @@ bool run_pass(AppState& state, Console& console, CycleView& view, ScreenId& next
     state.minute_text = text_mid(time, 4, 2);
     state.current_hour = text_to_number(state.hour_text);
     if (!slept) console.pause_ticks(ticks_per_pass);
+    const RowSource source = row_source(time, reading, view.header_date);
+    if (new_day) {
+        refresh_header_date(console, view.header_date);
+        if (utc) {
+            redraw_rows_for_new_date(state, console, view, ShownMoment{*utc, view.header_date},
+                                     source);
+        }
+    }
     if (utc) {
         select_city_at(state, *state.true_zones, ShownMoment{*utc, view.header_date});
     } else {
         select_city(state);  // also for an own time that is no time of day
     }
-    if (new_day) refresh_header_date(console, view.header_date);
     if (!slept || slept->reads_header) view.header = console.timed_reading();
     refresh_header_time(console, view.header.wall.time);
     print_city_row(state, console);
-    view.rows[static_cast<std::size_t>(state.city_index)] =
-        row_source(time, reading, view.header_date);
+    view.rows[static_cast<std::size_t>(state.city_index)] = source;
     state.city_index += 1;
     if (state.city_index == city_count) state.city_index = 0;
     return true;

@@ -2,9 +2,6 @@
 #include "core/true_zones.h"
 
 #include <algorithm>
-#include <cmath>
-
-#include "console/text.h"
 
 namespace stundenring {
 
@@ -59,11 +56,20 @@ std::int64_t local_seconds(const TimeZone& zone, std::int64_t utc) {
     return utc + zone.utc_offset_seconds(utc);
 }
 
-// A typed number that is a whole number from 0 to `last`.
-std::optional<int> whole_number(std::string_view text, int last) {
-    const double value = text_to_number(text);
-    if (!(value >= 0 && value <= last) || value != std::floor(value)) return std::nullopt;
-    return static_cast<int>(value);
+// A typed number of decimal digits with blanks around, from 0 to `last`.
+std::optional<int> decimal_number(std::string_view text, int last) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return std::nullopt;
+    const std::size_t end = text.find_first_not_of("0123456789", first);
+    if (end == first || text.find_first_not_of(' ', end) != std::string_view::npos) {
+        return std::nullopt;
+    }
+    int value = 0;
+    for (const char digit : text.substr(first, end - first)) {
+        value = value * 10 + (digit - '0');
+        if (value > last) return std::nullopt;
+    }
+    return value;
 }
 
 }  // namespace
@@ -81,8 +87,8 @@ std::int64_t utc_seconds(const LocalDateTime& reading) {
 }
 
 std::optional<TimeOfDay> read_own_time(std::string_view typed_hour, std::string_view typed_minute) {
-    const std::optional<int> hour = whole_number(typed_hour, 23);
-    const std::optional<int> minute = whole_number(typed_minute, 59);
+    const std::optional<int> hour = decimal_number(typed_hour, 23);
+    const std::optional<int> minute = decimal_number(typed_minute, 59);
     if (!hour || !minute) return std::nullopt;
     return TimeOfDay{*hour, *minute, 0, 0};
 }

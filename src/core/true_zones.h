@@ -28,12 +28,13 @@ private:
 // The instant of a clock reading, in seconds since 1970-01-01 00:00 UTC.
 std::int64_t utc_seconds(const LocalDateTime& reading);
 
-// The typed hour and minute of an own time, read as numbers as the fixed offsets read the
-// hour: a whole hour 0..23 and a whole minute 0..59 are a time of day, anything else nothing.
+// The typed hour and minute of an own time: decimal digits with blanks around, an hour 0..23
+// and a minute 0..59, are a time of day; anything else is nothing, and is shown as the fixed
+// offsets show it.
 std::optional<TimeOfDay> read_own_time(std::string_view typed_hour, std::string_view typed_minute);
 
-// The instant of an own time, taken as Berlin's time of day on Berlin's date at the reading;
-// nothing when the typed text is no time of day.
+// The instant of an own time, taken as Berlin's time of day on Berlin's date at the reading
+// (the one taken when it was entered); nothing when the typed text is no time of day.
 std::optional<std::int64_t> own_time_utc_seconds(const CityZones& zones,
                                                  std::string_view typed_hour,
                                                  std::string_view typed_minute,

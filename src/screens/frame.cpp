@@ -34,11 +34,9 @@ void print_header_date(Console& console, const CalendarDate& date) {
     console.print_at(2, 1, {title, date_text(date)}, LineEnd::yes);
 }
 
-bool own_time_in_summer(const AppState& state, Console& console) {
-    if (state.true_zones == nullptr) return false;
-    const std::optional<std::int64_t> utc = own_time_utc_seconds(
-        *state.true_zones, state.typed_hour, state.typed_minute, console.clock_reading());
-    return utc && is_berlin_summer_time(*state.true_zones, *utc);
+bool own_time_in_summer(const AppState& state) {
+    return state.true_zones != nullptr && state.own_time_utc_seconds &&
+           is_berlin_summer_time(*state.true_zones, *state.own_time_utc_seconds);
 }
 
 }  // namespace
@@ -61,8 +59,7 @@ CalendarDate draw_frame(Console& console, std::string_view hint) {
 
 void show_own_time_banner(AppState& state, Console& console) {
     state.entered_hhmm = text_left(state.entered_time, 5);
-    const std::string_view label =
-        own_time_in_summer(state, console) ? banner_label_summer : banner_label;
+    const std::string_view label = own_time_in_summer(state) ? banner_label_summer : banner_label;
     console.print_at(2, 4, {label, state.entered_hhmm}, LineEnd::yes);
 }
 

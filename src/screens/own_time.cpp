@@ -3,7 +3,9 @@
 
 #include <array>
 
+#include "console/clock_text.h"
 #include "console/text.h"
+#include "core/true_zones.h"
 #include "screens/frame.h"
 
 namespace stundenring {
@@ -38,7 +40,12 @@ ScreenId own_time_entry(AppState& state, Console& console) {
     console.input_line(state.typed_hour);
     console.print_at(2, 20, {minute_prompt});
     console.input_line(state.typed_minute);
-    state.saved_clock = console.clock_time();
+    const LocalDateTime entered = console.clock_reading();
+    state.saved_clock = time_text(entered.time);
+    if (state.true_zones != nullptr) {
+        state.own_time_utc_seconds =
+            own_time_utc_seconds(*state.true_zones, state.typed_hour, state.typed_minute, entered);
+    }
     state.entered_time = state.typed_hour;
     state.entered_time += ':';
     state.entered_time += state.typed_minute;

@@ -163,12 +163,12 @@ TEST(MainScreenTest, AfterAStopThePassesGoOnWithoutMakingUpForIt) {
             const AfterStop brief = after_stop(sleeping, into_run_ns, s);
             const AfterStop stopped = after_stop(sleeping, into_run_ns, 60 * s);
             EXPECT_EQ(stopped.header, stopped.clock);  // the time at once
-            // Nothing made up for the time stopped, however long: the pass the stop came in
-            // ends at once, with the quiet passes a sleep had counted on (a second's, 7 at
-            // most), and the next ones come at their pace.
+            // Nothing made up for the time stopped, however long, and nothing counted for it:
+            // the pass the stop came in ends at once, asleep or awake, and the next ones come
+            // at their pace.
             EXPECT_EQ(stopped.passes, brief.passes);
             EXPECT_GE(stopped.passes, unstopped.passes);
-            EXPECT_LE(stopped.passes, unstopped.passes + (sleeping ? 7 : 1));
+            EXPECT_LE(stopped.passes, unstopped.passes + 1);
             EXPECT_LE(stopped.waits, unstopped.waits + 1);
         }
     }

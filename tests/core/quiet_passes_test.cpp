@@ -169,6 +169,18 @@ std::vector<Script> scripts() {
                       ScriptEvent{ScriptEvent::clock_step, 12 * s + 500 * ms + 3, 500},
                       ScriptEvent{ScriptEvent::clock_step, 15 * s + 1, -700}},
                      30 * s});
+    // The run's rows are all current from 7.1 s on, so that 7.3 s is in the middle of a sleep:
+    // stops that end before its planned end, after it, and long after.
+    for (const int stop_ms : {100, 400, 5'000, 60'000}) {
+        std::vector<ScriptEvent> events = own_time_run_with_keys(0);
+        events.push_back(ScriptEvent{ScriptEvent::stop, 7 * s + 300 * ms + 7, stop_ms});
+        table.push_back({"an own-time run stopped in a sleep", at(day, 14, 7, 31, 0), events,
+                         30 * s + stop_ms * ms, ScreenId::clock_restore});
+    }
+    table.push_back({"the overview stopped in a sleep",
+                     at(day, 14, 7, 31, 30),
+                     {ScriptEvent{ScriptEvent::stop, 5 * s + 420 * ms, 2'345}},
+                     12 * s});
     {
         std::vector<ScriptEvent> events;
         type(events, 3 * s, " 3");
@@ -195,6 +207,18 @@ std::vector<Script> scripts() {
                         own_time_run_with_keys(3), 30 * s, ScreenId::clock_restore};
         own_time.true_zones = true;
         table.push_back(own_time);
+        // The machine's midnight redraws every row at once, in the overview and in a run.
+        Script midnight{"true local times across the machine's midnight",
+                        at({15, 7, 2026}, 23, 59, 50, 17, 7200),
+                        {},
+                        30 * s};
+        midnight.true_zones = true;
+        table.push_back(midnight);
+        Script midnight_run{"an own time in true local times across the machine's midnight",
+                            at({15, 7, 2026}, 23, 59, 40, 61, 7200), own_time_run_with_keys(2),
+                            30 * s, ScreenId::clock_restore};
+        midnight_run.true_zones = true;
+        table.push_back(midnight_run);
     }
     return table;
 }

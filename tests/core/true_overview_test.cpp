@@ -84,6 +84,39 @@ TEST(TrueOverviewTest, AtMidnightTheHeaderShowsTheNewDateAndTheMarkersCountFromI
     EXPECT_EQ(city_row(fixed, berlin), "Berlin..............  0.00  ");
 }
 
+// The pass that shows the new date draws every row again at once: none is left under it with
+// the day before's time and marker.
+TEST(TrueOverviewTest, AtTheMachinesMidnightEveryRowIsRightAtOnce) {
+    VirtualProgram program(at({15, 7, 2026}, 23, 59, 50, 2 * mez), ScreenId::start_up, zones());
+    program.run_passes(city_count);
+    EXPECT_EQ(city_row(program, 15), "Tokio...............  6.59+1");
+    for (int pass = city_count + 1; pass < 4 * city_count; ++pass) {
+        program.run_passes(pass);
+        if (program.machine.text(57, 1, 10) != "15.07.2026") break;
+    }
+    ASSERT_EQ(program.machine.text(57, 1, 10), "16.07.2026");
+    ASSERT_EQ(program.machine.text(70, 1, 5), "00:00");
+    const std::string_view rows[city_count] = {
+        "New York............ 18.00-1", "Bermudas............ 19.00-1",
+        "Rio de Janairo...... 19.00-1", "Azoren.............. 22.00-1",
+        "London.............. 23.00-1", "Berlin..............  0.00  ",
+        "Dakar............... 22.00-1", "Istanbul............  1.00  ",
+        "Helsinki............  1.00  ", "Moskau..............  1.00  ",
+        "Johannesburg........  0.00  ", "Nairobi.............  1.00  ",
+        "Teheran.............  1.30  ", "Bankog..............  5.00  ",
+        "Peking..............  6.00  ", "Tokio...............  7.00  ",
+        "Sydney..............  8.00  ", "Samoa............... 11.00  ",
+        "Honolulu............ 12.00-1", "San Francisco....... 15.00-1",
+        "Anchorage........... 14.00-1", "Denver.............. 16.00-1",
+    };
+    for (int index = 0; index < city_count; ++index) {
+        SCOPED_TRACE(rows[index]);
+        EXPECT_EQ(city_row(program, index), rows[index]);
+        const CityEntry& city = city_table[index];
+        EXPECT_EQ(program.machine.foreground(city.column, city.row, 28), city.row % 2 ? 7 : 8);
+    }
+}
+
 TEST(TrueOverviewTest, AnOwnTimeIsBerlinsTimeAndEveryPlaceShowsThatMoment) {
     VirtualProgram program(at({23, 12, 2026}, 14, 22, 9, mez), ScreenId::start_up, zones());
     program.type(" 2");
@@ -122,8 +155,8 @@ TEST(TrueOverviewTest, AnOwnTimeTypedWithoutZerosIsBerlinsTimeAndTheBannerNamesI
          "Tokio............... 16.05  "},
         {at({23, 12, 2026}, 14, 22, 9, mez), "9", "5", " Angenommene Ortszeit (MEZ): 9:5:0",
          "Tokio............... 17.05  "},
-        {at({15, 7, 2026}, 14, 22, 9, 2 * mez), "9", "60", " Angenommene Ortszeit (MEZ): 9:60:",
-         "Tokio............... 17.0:  "},
+        {at({15, 7, 2026}, 14, 22, 9, 2 * mez), "9", "60",
+         " Angenommene Ortszeit (MEZ): 9:60:", "Tokio............... 17.0:  "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.banner);
@@ -148,6 +181,73 @@ TEST(TrueOverviewTest, AnOwnTimeThatIsNoTimeOfDayShowsAsWithFixedOffsets) {
     EXPECT_EQ(city_row(program, 5), "Berlin..............  5.0:  ");
     EXPECT_EQ(city_row(program, 16), "Sydney.............. 15.0:  ");
     EXPECT_EQ(program.state().day_marker, "");
+}
+
+// Only decimal digits with blanks around are an hour or a minute; whatever else is typed shows
+// screen for screen as without the option, which reads it as a number as the old program did.
+TEST(TrueOverviewTest, AnOwnTimeThatIsNotDecimalDigitsShowsAsWithoutTheOption) {
+    struct Case {
+        std::string_view hour;
+        std::string_view minute;
+        std::string_view berlin;  // as the fixed offsets read it
+    };
+    const Case cases[] = {
+        // The hour text is the first two characters of hour, colon and minute.
+        {"$17", "00", "Berlin..............  1.:0"},
+        {"$A", "00", "Berlin.............. 10.00"},  // hexadecimal
+        {"1e1", "00", "Berlin..............  1.:0"},
+        {"12", "1e1", "Berlin.............. 12.1e"},
+        {"ab", "cd", "Berlin..............  0.cd"},
+        {"", "", "Berlin..............  0.9 "},
+        {"+5", "07", "Berlin..............  5.07"},
+    };
+    const auto screen_text = [](const VirtualProgram& program) {
+        std::string text;
+        for (int row = 1; row <= 25; ++row)
+            text += program.machine.row_text(row) + "\n";
+        return text;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.hour) + ":" + std::string(c.minute));
+        std::string screens[2];
+        for (const bool true_zones : {false, true}) {
+            VirtualProgram program(at({23, 12, 2026}, 14, 22, 9, mez), ScreenId::start_up,
+                                   true_zones ? zones() : nullptr);
+            program.type(" 2");
+            program.type_line(c.hour);
+            program.type_line(c.minute);
+            program.run_for_ns(tick_start_ns(3 * city_count));
+            EXPECT_EQ(program.machine.text(1, 12, 26), c.berlin);
+            EXPECT_EQ(program.machine.text(2, 4, 27), "Angenommene Ortszeit (MEZ):");
+            screens[true_zones] = screen_text(program);
+        }
+        EXPECT_EQ(screens[true], screens[false]);
+    }
+}
+
+// The own time is one instant for the whole run: Berlin's time of day on Berlin's date as it
+// was when it was entered, even when Berlin's midnight comes during the run.
+TEST(TrueOverviewTest, AnOwnTimeStaysOneInstantWhenBerlinsMidnightComesDuringTheRun) {
+    // 23:59:45 in Berlin on the eve of its spring switch; the machine runs on UTC.
+    VirtualProgram program(at({28, 3, 2026}, 22, 59, 45, 0), ScreenId::start_up, zones());
+    program.type(" 2");
+    program.type_line("12");
+    program.type_line("00");
+    // 12:00 MEZ on 28.03 is 11:00 UTC.
+    const auto expect_rows = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(city_row(program, 0), "New York............  7.00  ");
+        EXPECT_EQ(city_row(program, 4), "London.............. 11.00  ");
+        EXPECT_EQ(city_row(program, 5), "Berlin.............. 12.00  ");
+        EXPECT_EQ(city_row(program, 17), "Samoa...............  0.00+1");
+        EXPECT_EQ(program.machine.row_text(4), " Angenommene Ortszeit (MEZ): 12:00");
+    };
+    program.run_for_ns(tick_start_ns(3 * city_count));
+    expect_rows("before Berlin's midnight");
+    program.run_for_ns(15'000'000'000);  // 00:00:05 in Berlin, 29.03, now summer time
+    ASSERT_EQ(program.machine.text(62, 23, 16), "BITTE WARTEN !!!");
+    ASSERT_EQ(program.machine.text(70, 1, 5), "23:00");
+    expect_rows("after Berlin's midnight");
 }
 
 TEST(TrueOverviewTest, ThePrintedPageShowsTheRowsWithTheirMarkers) {

@@ -127,16 +127,16 @@ TEST(TrueZonesTest, EachRowShowsThePlacesLocalTimeAndItsDateAgainstTheHeader) {
          "Berlin..............  2.15+1"},
         {"machine in New York", clock({15, 7, 2026}, 10, 0, new_york_summer), "Berlin",
          "Berlin.............. 16.00  "},
-        {"after 2037, from the rule at the file's end", clock({15, 7, 2038}, 12, 0, utc),
-         "Berlin", "Berlin.............. 14.00  "},
+        {"after 2037, from the rule at the file's end", clock({15, 7, 2038}, 12, 0, utc), "Berlin",
+         "Berlin.............. 14.00  "},
         {"after 2037, from the rule at the file's end", clock({15, 7, 2038}, 12, 0, utc),
          "New York", "New York............  8.00  "},
-        {"after 2037, from the rule at the file's end", clock({15, 7, 2038}, 12, 0, utc),
-         "Sydney", "Sydney.............. 22.00  "},
-        {"after 2037, from the rule at the file's end", clock({15, 1, 2100}, 12, 0, utc),
-         "Sydney", "Sydney.............. 23.00  "},
-        {"after 2037, from the rule at the file's end", clock({15, 7, 2400}, 12, 0, utc),
-         "Denver", "Denver..............  6.00  "},
+        {"after 2037, from the rule at the file's end", clock({15, 7, 2038}, 12, 0, utc), "Sydney",
+         "Sydney.............. 22.00  "},
+        {"after 2037, from the rule at the file's end", clock({15, 1, 2100}, 12, 0, utc), "Sydney",
+         "Sydney.............. 23.00  "},
+        {"after 2037, from the rule at the file's end", clock({15, 7, 2400}, 12, 0, utc), "Denver",
+         "Denver..............  6.00  "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.when) + ", " + std::string(c.city));
@@ -166,8 +166,9 @@ TEST(TrueZonesTest, ADayMarkerIsTwoCharactersForAnyDistance) {
     }
 }
 
-// The hour and minute are read as numbers, as the fixed offsets read the hour.
-TEST(TrueZonesTest, AnOwnTimeIsATypedWholeHourAndMinuteInRange) {
+// The hour and minute are decimal digits with blanks around; what the fixed offsets would read
+// as a number besides (hexadecimal, an exponent, letters or nothing as 0) is no time of day.
+TEST(TrueZonesTest, AnOwnTimeIsATypedDecimalHourAndMinuteInRange) {
     struct Case {
         std::string_view hour;
         std::string_view minute;
@@ -176,11 +177,32 @@ TEST(TrueZonesTest, AnOwnTimeIsATypedWholeHourAndMinuteInRange) {
         int minute_read;
     };
     const Case cases[] = {
-        {"05", "07", true, 5, 7},   {"00", "00", true, 0, 0},  {"23", "59", true, 23, 59},
-        {" 9", "30", true, 9, 30},  {"9", "5", true, 9, 5},    {"", "", true, 0, 0},
-        {"&H0A", "1E1", true, 10, 10},
-        {"24", "00", false, 0, 0},  {"12", "60", false, 0, 0}, {"-1", "00", false, 0, 0},
-        {"9.5", "00", false, 0, 0}, {"12", "305", false, 0, 0},
+        {"05", "07", true, 5, 7},
+        {"00", "00", true, 0, 0},
+        {"23", "59", true, 23, 59},
+        {" 9", "30", true, 9, 30},
+        {"9", "5", true, 9, 5},
+        {"9 ", " 5 ", true, 9, 5},
+        {"  12  ", "0034", true, 12, 34},
+        {"24", "00", false, 0, 0},
+        {"12", "60", false, 0, 0},
+        {"-1", "00", false, 0, 0},
+        {"9.5", "00", false, 0, 0},
+        {"12", "305", false, 0, 0},
+        {"", "", false, 0, 0},
+        {"12", "", false, 0, 0},
+        {" ", "30", false, 0, 0},
+        {"$17", "00", false, 0, 0},
+        {"&H0A", "00", false, 0, 0},
+        {"12", "1e1", false, 0, 0},
+        {"1E1", "00", false, 0, 0},
+        {"ab", "cd", false, 0, 0},
+        {"+5", "00", false, 0, 0},
+        {"1 2", "00", false, 0, 0},
+        {"12", "3x", false, 0, 0},
+        {"12", "\t30", false, 0, 0},
+        {"5:", "00", false, 0, 0},
+        {"99999999999999999999", "00", false, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.hour) + ":" + std::string(c.minute));
@@ -250,9 +272,9 @@ TEST(TrueZonesTest, AnOwnTimeIsBerlinsTimeOfDayOnBerlinsDate) {
 
 TEST(TrueZonesTest, SummerTimeIsBerlinsOffsetAboveItsStandardOne) {
     const std::pair<LocalDateTime, bool> cases[] = {
-        {clock({15, 1, 2026}, 12, 0, utc), false},  {clock({15, 7, 2026}, 12, 0, utc), true},
-        {clock({29, 3, 2026}, 0, 59, utc), false},  {clock({29, 3, 2026}, 1, 0, utc), true},
-        {clock({25, 10, 2026}, 0, 59, utc), true},  {clock({25, 10, 2026}, 1, 0, utc), false},
+        {clock({15, 1, 2026}, 12, 0, utc), false},   {clock({15, 7, 2026}, 12, 0, utc), true},
+        {clock({29, 3, 2026}, 0, 59, utc), false},   {clock({29, 3, 2026}, 1, 0, utc), true},
+        {clock({25, 10, 2026}, 0, 59, utc), true},   {clock({25, 10, 2026}, 1, 0, utc), false},
         {clock({31, 12, 2026}, 23, 30, utc), false}, {clock({15, 7, 2038}, 12, 0, utc), true},
         {clock({15, 7, 2400}, 12, 0, utc), true},
     };

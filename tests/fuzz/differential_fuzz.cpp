@@ -46,8 +46,8 @@ constexpr std::array<Key, 15> script_keys = {{
 }  // namespace stundenring::fuzz
 
 // Input: the start (second and hundredths near a minute boundary), then operations of a byte
-// and its arguments: a key, a flood of keys, a click, a break, a clock step or a wait. Each
-// happens at the script's time so far; a wait moves it on, to any nanosecond.
+// and its arguments: a key, a flood of keys, a click, a break, a clock step, a stop or a wait.
+// Each happens at the script's time so far; a wait moves it on, to any nanosecond.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace stundenring;
     using testing::ScriptEvent;
@@ -83,6 +83,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 events.push_back(
                     {ScriptEvent::clock_step, at_ns, static_cast<std::int16_t>(bytes.word()) * 37});
                 break;
+            case 6: {
+                // Virtual time moves on while the program stands still: so does the script.
+                const int stop_ms = bytes.word() % 3000;
+                events.push_back({ScriptEvent::stop, at_ns, stop_ms});
+                at_ns += stop_ms * fuzz::ms;
+                break;
+            }
             default:
                 at_ns += bytes.quad() % (1500 * fuzz::ms);
                 break;

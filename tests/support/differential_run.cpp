@@ -86,6 +86,11 @@ public:
                         machine_.step_wall_clock(by_ns);
                     });
                     break;
+                case ScriptEvent::stop:
+                    machine_.act_later(event.at_ns, [this, for_ns = event.a * ns_per_ms] {
+                        machine_.stop_program_for(for_ns);
+                    });
+                    break;
                 case ScriptEvent::failing_prints:
                     machine_.fail_prints("lp: Error - No default destination.");
                     break;

@@ -13,10 +13,11 @@ namespace stundenring::testing {
 
 // One thing that happens at an instant of virtual time, counted from the start.
 struct ScriptEvent {
-    enum Kind { key, click, break_request, clock_step, failing_prints } kind;
+    enum Kind { key, click, break_request, clock_step, stop, failing_prints } kind;
     std::int64_t at_ns = 0;
-    // key: the character; click: x; clock_step: how far, in ms (may be negative); failing_prints
-    // from the start: 1 for prints that fail
+    // key: the character; click: x; clock_step: how far, in ms (may be negative); stop: how long
+    // the program stands still (Ctrl+Z or SIGSTOP, then SIGCONT), in ms; failing_prints from the
+    // start: 1 for prints that fail
     int a = 0;
     int b = 0;  // key: the scan code; click: y
 };

@@ -517,8 +517,11 @@ short TerminalMachine::pair_for(const CursesColours& colours) {
 bool TerminalMachine::take_signals(InputSink& input) {
     if (suspend_requested) {
         suspend_requested = 0;
+        const std::int64_t stopped_ns = monotonic_ns();
         suspend(input);
+        input.continued(stopped_ns);
     }
+    // A stop from outside (SIGSTOP) is seen only at its end; when it began, no one tells.
     if (continued) {
         continued = 0;
         take_back();

@@ -72,16 +72,17 @@ void VirtualMachine::wait(std::int64_t deadline_ns, InputSink& input) {
     while (true) {
         if (shutting_down_) throw Shutdown{};
         if (due() || clock_stepped_ || continued_) {
-            continued_ = false;
             std::vector<Input> inputs;
             while (due()) {
                 inputs.push_back(pending_.front());
                 pending_.pop_front();
             }
             const bool stepped = std::exchange(clock_stepped_, false);
+            const bool continued = std::exchange(continued_, false);
             // Delivered without the lock: the console may beep while it takes a key.
             lock.unlock();
             if (stepped) input.clock_step();
+            if (continued) input.continued(stopped_at_ns_);
             for (const Input& event : inputs)
                 deliver(event, input);
             return;
@@ -271,6 +272,7 @@ void VirtualMachine::advance_ns(std::int64_t duration_ns) {
 
 void VirtualMachine::stop_program_for(std::int64_t duration_ns) {
     std::lock_guard lock(mutex_);
+    if (!continued_) stopped_at_ns_ = now_ns_;
     now_ns_ += duration_ns;
     limit_ns_ = std::max(limit_ns_, now_ns_);  // a program in lockstep parks again here
     continued_ = true;

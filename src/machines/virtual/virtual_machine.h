@@ -60,7 +60,8 @@ public:
     // Moves virtual time by hand, for tests that call the console without a program thread.
     void advance_ns(std::int64_t duration_ns);
     // The program stands still for the duration, as one stopped (Ctrl+Z, SIGSTOP) and then
-    // continued does: virtual time moves on without it, and the wait it is parked in returns.
+    // continued does: virtual time moves on without it, and the wait it is parked in returns
+    // and tells it when it stopped.
     void stop_program_for(std::int64_t duration_ns);
     // The action runs inside the program's wait once virtual time is due to pass
     // now + delay_ns: when the program has done all it does up to that instant, where a test
@@ -123,6 +124,7 @@ private:
     int utc_offset_seconds_ = 0;       // of the wall clock's local time
     bool clock_stepped_ = false;       // set since the program's last wait
     bool continued_ = false;           // after a stop, until the program's wait returns
+    std::int64_t stopped_at_ns_ = 0;   // when that stop began
     std::deque<Input> pending_;
     std::deque<Action> actions_;  // in order of time, as pending_
     int beeps_ = 0;
