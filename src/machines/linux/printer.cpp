@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "machines/linux/descriptor.h"
 #include "machines/linux/print_failure.h"
 #include "machines/linux/system_clock.h"
 
@@ -32,23 +33,6 @@ constexpr std::int64_t time_limit_ns = 5'000'000'000;
 constexpr std::int64_t end_look_ns = 5'000'000;
 constexpr std::size_t kept_error_bytes = 4096;
 constexpr int error_pieces_after_exit = 16;  // of 4 KiB: a pipe's 64 KiB
-
-// Closes a descriptor when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
 
 bool make_pipe(Descriptor& read_end, Descriptor& write_end) {
     int fds[2];
@@ -107,16 +91,14 @@ bool read_error_output(Descriptor& error_read, LpRun& run) {
     return n > 0;
 }
 
-// Starts lp with the page on its standard input, collects its complaints and its end, and
-// sleeps only through `wait`, so that the machine stays responsive however long lp takes.
-LpRun run_lp(std::string_view page, const PrinterWait& wait) {
-    Descriptor page_read, page_write, error_read, error_write;
-    if (!make_page_channel(page_read, page_write) || !make_pipe(error_read, error_write))
-        return {LpRun::no_pipe, errno, 0, {}};
-    // lp's end of the pipes must block as usual.
-    fcntl(page_read.get(), F_SETFL, 0);
-    fcntl(error_write.get(), F_SETFL, 0);
-
+// lp with its standard input and error output on the given descriptors, in a process group of
+// its own and with the signal handling a program expects, whatever ours is. Its pid, or the
+// error of posix_spawnp.
+struct Spawned {
+    pid_t pid = -1;
+    int error = 0;
+};
+Spawned spawn_lp(const Descriptor& page_read, const Descriptor& error_write) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, page_read.get(), STDIN_FILENO);
@@ -124,7 +106,6 @@ LpRun run_lp(std::string_view page, const PrinterWait& wait) {
     posix_spawn_file_actions_adddup2(&actions, error_write.get(), STDERR_FILENO);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    // lp gets the signal handling a program expects, whatever ours is.
     sigset_t all, none;
     sigfillset(&all);
     sigemptyset(&none);
@@ -133,50 +114,60 @@ LpRun run_lp(std::string_view page, const PrinterWait& wait) {
     posix_spawnattr_setpgroup(&attributes, 0);
     posix_spawnattr_setflags(
         &attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
-
     char program[] = "lp";
     char title_option[] = "-t";
     char title[] = "Stundenring";
     char* argv[] = {program, title_option, title, nullptr};
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, program, &actions, &attributes, argv, environ);
+    Spawned spawned;
+    spawned.error = posix_spawnp(&spawned.pid, program, &actions, &attributes, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    page_read.reset();
-    error_write.reset();
-    if (spawned != 0) return {LpRun::not_started, spawned, 0, {}};
-    lp_running = pid;
+    return spawned;
+}
+
+// The running time lp has had, a stop of the program (Ctrl+Z) not counted.
+class RunningTime {
+public:
+    std::int64_t now_counted() {
+        const std::int64_t now_ns = monotonic_ns();
+        // A stop meanwhile: only the time since the program went on counts.
+        counted_to_ns_ = std::max(counted_to_ns_, continued_ns.load());
+        running_ns_ += std::max<std::int64_t>(now_ns - counted_to_ns_, 0);
+        counted_to_ns_ = now_ns;
+        return running_ns_;
+    }
+
+private:
+    std::int64_t running_ns_ = 0;
+    std::int64_t counted_to_ns_ = monotonic_ns();
+};
+
+// Feeds the page to a running lp and collects its complaints until it exits, or its running
+// time runs out, or the program is to end. What it says is read until it exits, not until its
+// error output closes: a child of lp may hold that open.
+void feed_lp(pid_t pid, std::string_view page, Descriptor& page_write, Descriptor& error_read,
+             const PrinterWait& wait, LpRun& run) {
     // Readable once lp has ended; without it (an old kernel) its end is looked for often.
     const Descriptor lp_end(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
-
-    // Feed the page and collect lp's complaints until it exits, or its running time runs out,
-    // or the program is to end. What it says is read until it exits, not until its error
-    // output closes: a child of lp may hold that open.
-    std::int64_t running_ns = 0;
-    std::int64_t counted_to_ns = monotonic_ns();
-    LpRun run;
+    RunningTime running;
     std::size_t written = 0;
     while (true) {
         if (written == page.size()) page_write.reset();
-        const std::int64_t now_ns = monotonic_ns();
-        // A stop meanwhile: only the time since the program went on counts.
-        counted_to_ns = std::max(counted_to_ns, continued_ns.load());
-        running_ns += std::max<std::int64_t>(now_ns - counted_to_ns, 0);
-        counted_to_ns = now_ns;
-        if (has_exited(pid)) break;
+        const std::int64_t running_ns = running.now_counted();
+        if (has_exited(pid)) return;
         if (running_ns >= time_limit_ns) {
             run.outcome = LpRun::timed_out;
-            break;
+            return;
         }
         std::array<pollfd, 3> fds{{{error_read.get(), POLLIN, 0},
                                    {page_write.get(), POLLOUT, 0},
                                    {lp_end.get(), POLLIN, 0}}};
         const std::int64_t left_ns = time_limit_ns - running_ns;
         const std::int64_t wake_ns =
-            now_ns + (lp_end.get() < 0 ? std::min(left_ns, end_look_ns) : left_ns);
+            monotonic_ns() + (lp_end ? left_ns : std::min(left_ns, end_look_ns));
         if (!wait(fds, wake_ns)) {
             run.outcome = LpRun::ended;
-            break;
+            return;
         }
         if (fds[1].revents & (POLLERR | POLLHUP)) {
             page_write.reset();  // lp does not read: what it says will tell why
@@ -188,6 +179,26 @@ LpRun run_lp(std::string_view page, const PrinterWait& wait) {
         }
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) read_error_output(error_read, run);
     }
+}
+
+// Starts lp with the page on its standard input, collects its complaints and its end, and
+// sleeps only through `wait`, so that the machine stays responsive however long lp takes.
+LpRun run_lp(std::string_view page, const PrinterWait& wait) {
+    Descriptor page_read, page_write, error_read, error_write;
+    if (!make_page_channel(page_read, page_write) || !make_pipe(error_read, error_write))
+        return {LpRun::no_pipe, errno, 0, {}};
+    // lp's end of the pipes must block as usual.
+    fcntl(page_read.get(), F_SETFL, 0);
+    fcntl(error_write.get(), F_SETFL, 0);
+    const Spawned spawned = spawn_lp(page_read, error_write);
+    page_read.reset();
+    error_write.reset();
+    if (spawned.error != 0) return {LpRun::not_started, spawned.error, 0, {}};
+    const pid_t pid = spawned.pid;
+    lp_running = pid;
+
+    LpRun run;
+    feed_lp(pid, page, page_write, error_read, wait, run);
     // What lp said before it exited is in the pipe already; a child of lp may go on writing,
     // so no more than a pipe holds is taken.
     for (int piece = 0; run.outcome == LpRun::exited && piece < error_pieces_after_exit &&
