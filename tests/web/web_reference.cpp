@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "machines/web/print_refusal.h"
+#include "machines/web/browser_refusals.h"
 #include "support/virtual_program.h"
 
 namespace {

@@ -111,7 +111,7 @@ bool read_error_output(Descriptor& error_read, LpRun& run) {
 
 // Starts lp with the page on its standard input, collects its complaints and its end, and
 // sleeps only through `wait`, so that the machine stays responsive however long lp takes.
-LpRun run_lp(std::string_view page, const PrinterWait& wait) {
+LpRun run_lp(std::string_view page, const DescriptorWait& wait) {
     Descriptor page_read, page_write, error_read, error_write;
     if (!make_page_channel(page_read, page_write) || !make_pipe(error_read, error_write))
         return {LpRun::no_pipe, errno, 0, {}};
@@ -210,7 +210,7 @@ bool poll_only(std::span<pollfd> descriptors, std::int64_t deadline_ns) {
 
 }  // namespace
 
-bool print_page(std::string_view page, std::string& failure, const PrinterWait& wait) {
+bool print_page(std::string_view page, std::string& failure, const DescriptorWait& wait) {
     const LpRun run = run_lp(page, wait);
     switch (run.outcome) {
         case LpRun::no_pipe:
