@@ -12,6 +12,7 @@ import collections
 import contextlib
 import datetime
 import os
+import signal
 import sys
 import time
 import zoneinfo
@@ -161,6 +162,34 @@ def case_function(case):
     return lambda tmux, program: run(tmux, program, case)
 
 
+def case_sigterm_while_asking(tmux, program):
+    """While timedated has not answered, SIGTERM ends the program at once, by that signal, with
+    the terminal given back."""
+    with contextlib.ExitStack() as stack:
+        address = stack.enter_context(PrivateBus(tmux.directory)).address
+        mock = stack.enter_context(
+            MockTimedated(bus_python(), address, tmux.directory, "time.sleep(60)"))
+        tmux.start_program(program, environment={"TZ": ZONE}, system_bus=address)
+        wait_for_hint(tmux, HINT_LIVE)
+        open_date_prompt(tmux)
+        tmux.literal("24.12.1995")
+        tmux.keys("Enter")
+        tmux.literal("18:30:00")
+        tmux.keys("Enter")
+        wait_for("the set of the date asked for", mock.set_time_calls, 10)
+        pid = tmux.program_pid()
+        sent = time.monotonic()
+        os.kill(pid, signal.SIGTERM)
+        while os.path.exists("/proc/{}".format(pid)) and time.monotonic() - sent < 10:
+            time.sleep(0.002)
+        print("SIGTERM while the set waits for its answer: ended after {:.0f} ms".format(
+            1000 * (time.monotonic() - sent)))
+        status = int(wait_for("the exit status", lambda: tmux.file("status"), 10))
+        expect(status == 128 + signal.SIGTERM, "exit status {}".format(status))
+        expect(tmux.file("before") == tmux.file("after"), "tty modes differ from before")
+
+
 if __name__ == "__main__":
-    sys.exit(run_case({name: case_function(case) for name, case in CASES.items()}, Tmux,
-                      "stundenring-clock-", __doc__))
+    cases = {name: case_function(case) for name, case in CASES.items()}
+    cases["sigterm_while_asking"] = case_sigterm_while_asking
+    sys.exit(run_case(cases, Tmux, "stundenring-clock-", __doc__))
