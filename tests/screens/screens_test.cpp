@@ -234,6 +234,28 @@ TEST(DateTimeTest, SetsDateThenTimeFromTheTypedLines) {
     }
 }
 
+TEST(IntroTest, DrawsTheClockFaceHoldsItAndWipesItWith205Circles) {
+    VirtualProgram program(at(12, 0, 0), ScreenId::intro);
+    const Framebuffer& screen = program.machine.screen();
+    EXPECT_EQ(screen.mode, VideoMode::vga_640x480);
+    EXPECT_EQ(screen.at(500, 200), 6);                                  // outer ring
+    EXPECT_EQ(screen.at(495, 200), 6);                                  // inner ring
+    EXPECT_EQ(screen.at(300, 100), 6);                                  // long hand
+    EXPECT_TRUE(screen.at(340, 237) == 6 || screen.at(340, 238) == 6);  // short hand
+    EXPECT_EQ(program.machine.text(28, 20, 21), "S T U N D E N R I N G");
+    EXPECT_EQ(program.machine.text(28, 22, 15), "     Vers. 1,O1");
+    EXPECT_EQ(program.machine.foreground(28, 20, 21), 6);
+    program.run_for_ns(tick_start_ns(10) - 1);
+    EXPECT_EQ(program.state().wipe_radius, 0);  // held for at least ten ticks
+    program.run_for_ns(tick_start_ns(1));
+    EXPECT_GT(program.state().wipe_radius, 0);
+    EXPECT_LT(program.state().wipe_radius, 205);  // paced, so a person sees it grow
+    program.run_for_ns(1000 * ms);
+    EXPECT_EQ(program.state().wipe_radius, 205);
+    EXPECT_EQ(program.machine.screen().mode, VideoMode::ega_640x350);
+    EXPECT_EQ(program.machine.text(2, 1, 11), "STUNDENRING");
+}
+
 // The lines of the alert box on screen, from the one that begins with `first`: the text
 // cells from its column on, up to the box's drawn edge, as far down as they hold text.
 std::vector<std::string> box_lines(const VirtualProgram& program, std::string_view first) {
@@ -302,28 +324,6 @@ TEST(DateTimeTest, ASetTheSystemRefusesIsToldInABoxForEachWithItsReason) {
         now.time.hundredths = 0;
         EXPECT_EQ(now, c.expected);
     }
-}
-
-TEST(IntroTest, DrawsTheClockFaceHoldsItAndWipesItWith205Circles) {
-    VirtualProgram program(at(12, 0, 0), ScreenId::intro);
-    const Framebuffer& screen = program.machine.screen();
-    EXPECT_EQ(screen.mode, VideoMode::vga_640x480);
-    EXPECT_EQ(screen.at(500, 200), 6);                                  // outer ring
-    EXPECT_EQ(screen.at(495, 200), 6);                                  // inner ring
-    EXPECT_EQ(screen.at(300, 100), 6);                                  // long hand
-    EXPECT_TRUE(screen.at(340, 237) == 6 || screen.at(340, 238) == 6);  // short hand
-    EXPECT_EQ(program.machine.text(28, 20, 21), "S T U N D E N R I N G");
-    EXPECT_EQ(program.machine.text(28, 22, 15), "     Vers. 1,O1");
-    EXPECT_EQ(program.machine.foreground(28, 20, 21), 6);
-    program.run_for_ns(tick_start_ns(10) - 1);
-    EXPECT_EQ(program.state().wipe_radius, 0);  // held for at least ten ticks
-    program.run_for_ns(tick_start_ns(1));
-    EXPECT_GT(program.state().wipe_radius, 0);
-    EXPECT_LT(program.state().wipe_radius, 205);  // paced, so a person sees it grow
-    program.run_for_ns(1000 * ms);
-    EXPECT_EQ(program.state().wipe_radius, 205);
-    EXPECT_EQ(program.machine.screen().mode, VideoMode::ega_640x350);
-    EXPECT_EQ(program.machine.text(2, 1, 11), "STUNDENRING");
 }
 
 TEST(LeavingTest, ClosingTheWindowEndsTheProgramFromAnyWait) {
