@@ -25,12 +25,18 @@ std::string Console::clock_date() {
     return date_text(machine_.local_time().date);
 }
 
-void Console::set_clock_time(std::string_view text) {
-    if (const auto time = read_clock_time(text)) machine_.set_time_of_day(*time);
+std::string Console::set_clock_time(std::string_view text) {
+    std::string refusal;
+    if (const auto time = read_clock_time(text)) machine_.set_time_of_day(*time, refusal, *this);
+    if (end_status_) throw ProgramEnd{*end_status_};
+    return refusal;
 }
 
-void Console::set_clock_date(std::string_view text) {
-    if (const auto date = read_clock_date(text)) machine_.set_date(*date);
+std::string Console::set_clock_date(std::string_view text) {
+    std::string refusal;
+    if (const auto date = read_clock_date(text)) machine_.set_date(*date, refusal, *this);
+    if (end_status_) throw ProgramEnd{*end_status_};
+    return refusal;
 }
 
 std::int64_t ticks_elapsed(std::int64_t elapsed_ns) {

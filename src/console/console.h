@@ -37,6 +37,9 @@ struct ProgramEnd {
     int exit_status;
 };
 
+// The alert box's icon for a failure.
+inline constexpr int alert_stop_icon = 3;
+
 // Coordinates reach the console as 16-bit whole numbers; doubles are cut towards zero.
 std::int16_t coordinate(double value);
 
@@ -82,8 +85,10 @@ public:
     LocalDateTime clock_reading();
     std::string clock_time();
     std::string clock_date();
-    void set_clock_time(std::string_view text);
-    void set_clock_date(std::string_view text);
+    // Set the clock when the text gives a valid time or date. The reason the system refused
+    // it (CP437), or empty: set, or nothing to set.
+    std::string set_clock_time(std::string_view text);
+    std::string set_clock_date(std::string_view text);
     std::int64_t tick_count();
     bool break_flag() const { return break_flag_; }
     // A reading of the clock and the console's time of it, in ns from its first tick.

@@ -86,9 +86,12 @@ public:
 
     virtual std::int64_t monotonic_ns() = 0;
     virtual LocalDateTime local_time() = 0;
-    // Set the system clock; false when the system refused. Values are valid ones.
-    virtual bool set_time_of_day(const TimeOfDay& time) = 0;
-    virtual bool set_date(const CalendarDate& date) = 0;
+    // Set the system clock (values are valid ones); false and a short reason (CP437) when the
+    // system refused. Asking may take long (a password dialog of the desktop): meanwhile the
+    // machine keeps watching its events, as print does, and an end request goes to `input`.
+    virtual bool set_time_of_day(const TimeOfDay& time, std::string& refusal,
+                                 InputSink& input) = 0;
+    virtual bool set_date(const CalendarDate& date, std::string& refusal, InputSink& input) = 0;
 
     virtual void beep() = 0;
     // The pointer is shown only while an alert box waits for it.

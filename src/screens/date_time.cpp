@@ -2,6 +2,8 @@
 #include "screens/date_time.h"
 
 #include <array>
+#include <string>
+#include <string_view>
 
 #include "screens/frame.h"
 
@@ -30,6 +32,12 @@ static_assert(date_prompt.size() == 16 && time_prompt.size() == 16, "typing begi
 
 constexpr int magenta = 5;
 
+// Why the system did not take the date, the time or both, as the printer's failure is told.
+void report_refusal(Console& console, std::string_view what, std::string_view refusal) {
+    console.alert_box(alert_stop_icon, std::string(what) + " nicht gestellt:|" + std::string(refusal),
+                      1, "OK");
+}
+
 }  // namespace
 
 ScreenId date_and_time(AppState& state, Console& console) {
@@ -42,9 +50,17 @@ ScreenId date_and_time(AppState& state, Console& console) {
     console.input_line(state.new_date_text);
     console.print_at(40, 15, {time_prompt});
     console.input_line(state.new_time_text);
-    // Both, the date first, whether or not the other was accepted.
-    console.set_clock_date(state.new_date_text);
-    console.set_clock_time(state.new_time_text);
+    // Both, the date first, whether or not the other was accepted. Then a box for each the
+    // system refused, one for both when it gave the same reason; a text that gives no valid
+    // date or time is no refusal and stays silent.
+    const std::string date_refusal = console.set_clock_date(state.new_date_text);
+    const std::string time_refusal = console.set_clock_time(state.new_time_text);
+    if (!date_refusal.empty() && date_refusal == time_refusal) {
+        report_refusal(console, "Uhr", date_refusal);
+    } else {
+        if (!date_refusal.empty()) report_refusal(console, "Datum", date_refusal);
+        if (!time_refusal.empty()) report_refusal(console, "Uhrzeit", time_refusal);
+    }
     return ScreenId::main_screen_entry;
 }
 

@@ -14,7 +14,6 @@ namespace stundenring {
 
 namespace {
 
-constexpr int stop_icon = 3;
 // A reason longer than this would make the box too wide for the screen.
 constexpr std::size_t reason_limit = 70;
 constexpr int rows_per_block = 11;
@@ -80,7 +79,7 @@ void print_overview(Console& console, const CityZones* true_zones) {
         page += cp437_to_utf8(line) + '\n';
     std::string failure;
     if (console.print_page(page, failure)) return;
-    console.alert_box(stop_icon, "Drucker nicht bereit|" + box_line(failure), 1, "OK");
+    console.alert_box(alert_stop_icon, "Drucker nicht bereit|" + box_line(failure), 1, "OK");
 }
 
 }  // namespace stundenring

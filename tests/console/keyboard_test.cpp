@@ -36,8 +36,12 @@ public:
     }
     std::int64_t monotonic_ns() override { return inner_.monotonic_ns(); }
     LocalDateTime local_time() override { return inner_.local_time(); }
-    bool set_time_of_day(const TimeOfDay& time) override { return inner_.set_time_of_day(time); }
-    bool set_date(const CalendarDate& date) override { return inner_.set_date(date); }
+    bool set_time_of_day(const TimeOfDay& time, std::string& refusal, InputSink& input) override {
+        return inner_.set_time_of_day(time, refusal, input);
+    }
+    bool set_date(const CalendarDate& date, std::string& refusal, InputSink& input) override {
+        return inner_.set_date(date, refusal, input);
+    }
     void beep() override { inner_.beep(); }
     void show_pointer(bool visible) override { inner_.show_pointer(visible); }
     bool print(std::string_view page, std::string& failure, InputSink& input) override {

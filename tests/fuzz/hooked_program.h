@@ -30,13 +30,13 @@ public:
     }
     std::int64_t monotonic_ns() override { return inner_.monotonic_ns(); }
     LocalDateTime local_time() override { return inner_.local_time(); }
-    bool set_time_of_day(const TimeOfDay& time) override {
+    bool set_time_of_day(const TimeOfDay& time, std::string& refusal, InputSink& input) override {
         if (on_set_time) on_set_time(time);
-        return inner_.set_time_of_day(time);
+        return inner_.set_time_of_day(time, refusal, input);
     }
-    bool set_date(const CalendarDate& date) override {
+    bool set_date(const CalendarDate& date, std::string& refusal, InputSink& input) override {
         if (on_set_date) on_set_date(date);
-        return inner_.set_date(date);
+        return inner_.set_date(date, refusal, input);
     }
     void beep() override { inner_.beep(); }
     void show_pointer(bool visible) override { inner_.show_pointer(visible); }

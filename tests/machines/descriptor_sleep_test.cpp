@@ -49,6 +49,39 @@ TEST(DescriptorSleepTest, TellsWhichDescriptorWokeItOrThatTheTimeRanOut) {
     EXPECT_TRUE(events[1] & POLLIN);
 }
 
+TEST(DescriptorSleepTest, AnErrandsDescriptorsWakeItForTheEventsTheyAskFor) {
+    Pipe own, errand;
+    DescriptorSleep sleep{own.ends[0]};
+    std::array<short, 1> events{};
+    // Waiting to write to a pipe with room: at once; to read from an empty one: not; a
+    // negative descriptor is not watched.
+    std::array<pollfd, 3> watched{{{errand.ends[1], POLLOUT, 0},
+                                   {errand.ends[0], POLLIN, 0},
+                                   {-1, POLLIN, 0}}};
+    EXPECT_EQ(sleep.sleep_until(monotonic_ns() + 10'000'000'000, events, watched), 1);
+    EXPECT_EQ(events[0], 0);
+    EXPECT_TRUE(watched[0].revents & POLLOUT);
+    EXPECT_EQ(watched[1].revents, 0);
+    EXPECT_EQ(watched[2].revents, 0);
+
+    // Readable: the errand's descriptor wakes it, the machine's own still tell theirs.
+    ASSERT_EQ(write(errand.ends[1], "x", 1), 1);
+    ASSERT_EQ(write(own.ends[1], "x", 1), 1);
+    std::array<pollfd, 1> reading{{{errand.ends[0], POLLIN, 0}}};
+    EXPECT_EQ(sleep.sleep_until(monotonic_ns() + 10'000'000'000, events, reading), 2);
+    EXPECT_EQ(events[0], POLLIN);
+    EXPECT_EQ(reading[0].revents, POLLIN);
+
+    // Nothing ready: the time runs out.
+    char taken[2];
+    ASSERT_EQ(read(errand.ends[0], taken, 1), 1);
+    ASSERT_EQ(read(own.ends[0], taken, 1), 1);
+    const std::int64_t deadline_ns = monotonic_ns() + 20'000'000;
+    EXPECT_EQ(sleep.sleep_until(deadline_ns, events, reading), 0);
+    EXPECT_GE(monotonic_ns(), deadline_ns);
+    EXPECT_EQ(reading[0].revents, 0);
+}
+
 TEST(DescriptorSleepTest, AnEarlierDeadlineNeverEndsALaterSleep) {
     Pipe pipe;
     DescriptorSleep sleep{pipe.ends[0]};

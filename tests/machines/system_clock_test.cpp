@@ -13,6 +13,7 @@
 #include <ctime>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "machines/linux/system_clock.h"
@@ -43,21 +44,35 @@ std::time_t real_seconds() {
     return now.tv_sec;
 }
 
-enum ChildResult { unchanged = 0, right_still_there = 10, set_reported_success, clock_moved };
+enum ChildResult {
+    unchanged = 0,
+    right_still_there = 10,
+    set_reported_success,
+    clock_moved,
+    other_reason
+};
 
-// Runs in a child: only once the right is proven gone does it try to set the clock.
+// Runs in a child: only once the right is proven gone does it try to set the clock, and then
+// the way to timedated leads to no bus at all, never to this machine's.
 [[noreturn]] void try_to_set_clock_without_right() {
     if (!drop_clock_right()) _exit(right_still_there);
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/dev/null/no-system-bus", 1);
     const std::time_t before = real_seconds();
     const LocalDateTime now = linux_system::local_time();
     TimeOfDay later = now.time;
     later.hour = (later.hour + 5) % 24;
     CalendarDate other = now.date;
     other.year = other.year == 2001 ? 2002 : 2001;
-    if (linux_system::set_time_of_day(later) || linux_system::set_date(other)) {
-        _exit(set_reported_success);
-    }
-    if (errno != EPERM || std::labs(real_seconds() - before) > 5) _exit(clock_moved);
+    // Without a bus there is nothing to wait for.
+    const linux_system::DescriptorWait no_wait = [](std::span<pollfd>, std::int64_t) {
+        return false;
+    };
+    const std::string time_refusal = linux_system::set_time_of_day(later, no_wait);
+    const std::string date_refusal = linux_system::set_date(other, no_wait);
+    if (time_refusal.empty() || date_refusal.empty()) _exit(set_reported_success);
+    if (std::labs(real_seconds() - before) > 5) _exit(clock_moved);
+    if (time_refusal != "Systembus nicht erreichbar" || date_refusal != time_refusal)
+        _exit(other_reason);
     _exit(unchanged);
 }
 
@@ -170,7 +185,7 @@ TEST(SystemClockTest, SettingWithoutTheRightLeavesTheClockUnchanged) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), unchanged)
         << "10: the right could not be dropped, so no set was tried; 11: a set succeeded; "
-           "12: the clock moved";
+           "12: the clock moved; 13: not refused for the missing bus";
 }
 
 // A set of the clock cannot be tried here, which would move this machine's clock: only that

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "console/scan_codes.h"
 #include "core/city_table.h"
@@ -282,6 +285,76 @@ TEST(IntroTest, DrawsTheClockFaceHoldsItAndWipesItWith205Circles) {
     EXPECT_EQ(program.state().wipe_radius, 205);
     EXPECT_EQ(program.machine.screen().mode, VideoMode::ega_640x350);
     EXPECT_EQ(program.machine.text(2, 1, 11), "STUNDENRING");
+}
+
+// The lines of the alert box on screen, from the one that begins with `first`: the text
+// cells from its column on, up to the box's drawn edge, as far down as they hold text.
+std::vector<std::string> box_lines(const VirtualProgram& program, std::string_view first) {
+    std::vector<std::string> lines;
+    int column = 0;
+    for (int row = 1; row <= 25; ++row) {
+        const std::string text = program.machine.text(1, row, 80);
+        if (column == 0) {
+            const auto at = text.find(first);
+            if (at == std::string::npos) continue;
+            column = static_cast<int>(at) + 1;
+        }
+        std::string line = text.substr(static_cast<std::size_t>(column) - 1);
+        line = line.substr(0, line.find('\0'));
+        line = line.substr(0, line.find_last_not_of(' ') + 1);
+        if (line.empty()) break;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(DateTimeTest, ASetTheSystemRefusesIsToldInABoxForEachWithItsReason) {
+    struct Case {
+        const char *date, *time;
+        const char *date_refusal, *time_refusal;
+        // The boxes in order, each its lines.
+        std::vector<std::vector<std::string>> boxes;
+        LocalDateTime expected;
+    };
+    const LocalDateTime start = at(9, 0, 0, {1, 3, 2027});
+    const Case cases[] = {
+        {"24.12.1995", "18:30", "keine Berechtigung", "keine Berechtigung",
+         {{"Uhr nicht gestellt:", "keine Berechtigung"}}, start},
+        {"24.12.1995", "18:30", "automatische Zeit (NTP) ist an", "",
+         {{"Datum nicht gestellt:", "automatische Zeit (NTP) ist an"}},
+         at(18, 30, 0, {1, 3, 2027})},
+        {"24.12.1995", "18:30", "", "keine Antwort",
+         {{"Uhrzeit nicht gestellt:", "keine Antwort"}}, at(9, 0, 0, {24, 12, 1995})},
+        {"24.12.1995", "18:30", "keine Antwort", "Abbruch",
+         {{"Datum nicht gestellt:", "keine Antwort"}, {"Uhrzeit nicht gestellt:", "Abbruch"}},
+         start},
+        // A text that gives no valid date is no refusal: only the time's is told.
+        {"13.13.1999", "18:30", "keine Berechtigung", "keine Berechtigung",
+         {{"Uhrzeit nicht gestellt:", "keine Berechtigung"}}, start},
+        {"", "25:00", "keine Berechtigung", "keine Berechtigung", {}, start},
+        {"24.12.1995", "18:30", "im Browser nicht m\x94glich", "im Browser nicht m\x94glich",
+         {{"Uhr nicht gestellt:", "im Browser nicht m\x94glich"}}, start},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << '"' << c.date << "\" \"" << c.time << "\" "
+                                          << c.date_refusal << " / " << c.time_refusal);
+        VirtualProgram program(start);
+        program.machine.refuse_clock_sets(c.date_refusal, c.time_refusal);
+        program.type(" 3");
+        program.type_line(c.date);
+        program.type_line(c.time);
+        program.run_for_ns(200 * ms);
+        for (const std::vector<std::string>& box : c.boxes) {
+            EXPECT_EQ(box_lines(program, box[0]), box);
+            EXPECT_EQ(hint(program), "******=*********");
+            program.type("\r");
+        }
+        EXPECT_EQ(hint(program), "Menue?=LEERTASTE");
+        LocalDateTime now = program.machine.local_time();
+        now.time.second = 0;
+        now.time.hundredths = 0;
+        EXPECT_EQ(now, c.expected);
+    }
 }
 
 TEST(LeavingTest, ClosingTheWindowEndsTheProgramFromAnyWait) {

@@ -7,8 +7,20 @@ import socket
 import subprocess
 import time
 
+# A system bus that can never be there: a socket under a file.
+NO_SYSTEM_BUS = "unix:path=/dev/null/no-system-bus"
+
+
+def without_clock_right(system_bus=NO_SYSTEM_BUS):
+    """The command prefix that starts a program unable to set this machine's clock: without the
+    right to set it, and with a system bus of the test's (or none) instead of the machine's,
+    where timedated would set it."""
+    return ["setpriv", "--inh-caps=-sys_time", "--bounding-set=-sys_time", "--",
+            "env", "DBUS_SYSTEM_BUS_ADDRESS=" + system_bus]
+
+
 # No program started from here may set this machine's clock.
-DROP_CLOCK_RIGHT = ["setpriv", "--inh-caps=-sys_time", "--bounding-set=-sys_time", "--"]
+DROP_CLOCK_RIGHT = without_clock_right()
 
 
 class Failure(Exception):

@@ -19,8 +19,9 @@ import time
 
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from real_program import (DROP_CLOCK_RIGHT, Failure, children, expect,  # noqa: E402
-                          silent_x11_listener, start_xvfb, wait_for)
+from real_program import (DROP_CLOCK_RIGHT, NO_SYSTEM_BUS, Failure, children,  # noqa: E402
+                          expect, silent_x11_listener, start_xvfb, wait_for,
+                          without_clock_right)
 
 # For the sanitizer build: a leak of curses itself that the program cannot free.
 LEAK_OPTIONS = "suppressions={}:print_suppressions=0".format(
@@ -139,7 +140,7 @@ class Tmux:
         return result.stdout
 
     def start_program(self, program, columns=80, rows=25, environment=None,
-                      shell_survives_hangup=False, arguments=()):
+                      shell_survives_hangup=False, arguments=(), system_bus=NO_SYSTEM_BUS):
         """Runs the program under a shell in the pane that notes the tty modes before and after,
         then the exit status, so a test that sees the status sees the notes; the pane stays open
         afterwards."""
@@ -147,7 +148,8 @@ class Tmux:
         variables = {"TERM": "xterm-256color", "LC_ALL": "C", "LSAN_OPTIONS": LEAK_OPTIONS}
         variables.update(environment or {})
         assignments = " ".join(f"{k}={shlex.quote(v)}" for k, v in variables.items())
-        command = " ".join(shlex.quote(a) for a in DROP_CLOCK_RIGHT + [program, *arguments])
+        command = " ".join(shlex.quote(a)
+                           for a in without_clock_right(system_bus) + [program, *arguments])
         # A shell that outlives the hang-up can note the exit status; the program then learns
         # of the hang-up from the terminal alone, as no SIGHUP reaches it.
         trap = "trap 'echo hangup > shell' HUP" if shell_survives_hangup else ""

@@ -229,11 +229,16 @@ def case_screens(screen):
 
 
 def case_clock(screen):
-    """Menu item 3 takes a new date and time, and the clock stays as it was."""
+    """Menu item 3 takes a new date and time, says in a box that a browser cannot set the
+    clock, and the clock stays as it was."""
     screen.wait_for("overview", TITLE_AND_RULES)
     screen.type(" 3")
     time.sleep(0.5)
     screen.type("01.01.2000\r23:59:00\r")
+    # The old date and time, read from the page's clock while it runs, are left out.
+    screen.wait_for("cannot_set_clock",
+                    [cells for cells in ALL_BUT_TIME if cells[0] not in (14, 15)])
+    screen.type("\r")
     screen.wait_for("overview", ALL_BUT_TIME)
     screen.expect_no_console_problems()
 

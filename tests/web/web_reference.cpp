@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "machines/web/print_refusal.h"
+#include "machines/web/browser_refusals.h"
 #include "support/virtual_program.h"
 
 namespace {
@@ -85,6 +85,17 @@ int main(int argc, char** argv) {
     printing.machine.type_text("4");
     printing.run_for_ns(500 * ms);
     written = written && page && write(printing, "cannot_print");
+
+    // Menu item 3: the box of a browser, which cannot set the clock.
+    VirtualProgram clock(start);
+    clock.run_passes(2);
+    const std::string cannot_set(stundenring::web::cannot_set_clock_reason);
+    clock.machine.refuse_clock_sets(cannot_set, cannot_set);
+    clock.machine.type_text(" 3");
+    clock.run_for_ns(200 * ms);
+    clock.machine.type_text("01.01.2000\r23:59:00\r");
+    clock.run_for_ns(500 * ms);
+    written = written && write(clock, "cannot_set_clock");
 
     VirtualProgram farewell(start);
     farewell.run_passes(2);

@@ -23,8 +23,9 @@ import zlib
 
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from real_program import (DROP_CLOCK_RIGHT, Failure, children, expect, silent_x11_listener,  # noqa: E402,E501
-                          start_xvfb)
+from private_bus import MockTimedated, PrivateBus, bus_python  # noqa: E402
+from real_program import (DROP_CLOCK_RIGHT, NO_SYSTEM_BUS, Failure, children, expect,  # noqa: E402
+                          silent_x11_listener, start_xvfb, wait_for, without_clock_right)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # For the sanitizer build: leaks inside the X and SDL libraries that the program cannot free.
@@ -50,6 +51,8 @@ DISPLAY_LOST = ("stundenring: Verbindung zur grafischen Anzeige verloren / "
 # The date and time in row 1 come from the real clock and are left out, as are the city rows of
 # the live overview.
 TITLE_AND_RULES = [(1, 1, 56), (2, 1, 80), (22, 1, 80), (23, 1, 80)]
+# The date and time screen's title and explanation, which do not depend on the clock.
+EXPLANATION = [(1, 1, 56)] + [(row, 1, 80) for row in range(2, 13)]
 WHOLE_SCREEN = [(1, 1, 56)] + [(row, 1, 80) for row in range(2, 26)]
 OWN_TIME_RUN = TITLE_AND_RULES + [(4, 1, 80)]
 
@@ -218,13 +221,13 @@ class Program:
     """The program on a display, its window and its pictures."""
 
     def __init__(self, display, program, send_wm_delete, references, audio=None, arguments=(),
-                 extra_environment=None):
+                 extra_environment=None, system_bus=NO_SYSTEM_BUS):
         self.display = display
         self.send_wm_delete = send_wm_delete
         self.audio = audio
         self.references = references
         self.process = subprocess.Popen(
-            DROP_CLOCK_RIGHT + [program, *arguments],
+            without_clock_right(system_bus) + [program, *arguments],
             env=display.environment(LSAN_OPTIONS=LEAK_OPTIONS, **audio_environment(audio),
                                     **(extra_environment or {})),
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
@@ -643,6 +646,37 @@ def case_close_while_printing(program):
     expect(not os.path.exists("/proc/{}".format(lp)), "lp still runs")
 
 
+def case_clock_set_pending(program):
+    """While timedated has not answered a set of the clock (as while the desktop's password
+    dialog is open), the window goes on: it paints itself anew after an expose and a resize,
+    and SIGTERM ends the program at once, without waiting for the answer."""
+    program.wait_for_screen("overview", TITLE_AND_RULES)
+    program.keys("space")
+    program.wait_for_screen("menu", WHOLE_SCREEN)
+    program.keys("3")
+    program.wait_for_screen("date_time", EXPLANATION)
+    program.type("24.12.1995")
+    program.keys("Return")
+    program.type("18:30:00")
+    program.keys("Return")
+    wait_for("the set of the date asked for", program.timedated.set_time_calls, 10)
+    program.display.run("xdotool", "windowunmap", program.window)
+    program.display.run("xdotool", "windowmap", program.window)
+    program.display.run("xdotool", "windowsize", program.window, "1000", "750")
+    program.wait_for_screen("date_time", EXPLANATION)
+    shot = program.shot()
+    expect((shot.width, shot.height) == (1000, 750), "the window is {}x{}".format(
+        shot.width, shot.height))
+    expect(len(program.timedated.set_time_calls()) == 1, "the date's set was answered")
+    sent = time.monotonic()
+    program.process.send_signal(signal.SIGTERM)
+    program.expect_end(0, timeout=SILENT_BOUND_S)
+    took = time.monotonic() - sent
+    print("SIGTERM while the set waits for its answer: ended after {:.0f} ms".format(1000 * took))
+    # Far below the 60 s the answer takes: the end did not wait for it.
+    expect(took < 2.5, "the end waited {:.1f} s".format(took))
+
+
 def case_display_gone(program):
     """The X server going away under the window ends the program at once with status 129 and
     one line of its own, also from a prompt."""
@@ -900,6 +934,7 @@ def forced(executable):
 CASES = {"screens": case_screens, "alt_digits": case_alt_digits,
          "keys_before_box": case_keys_before_box, "break": case_break, "farewell": case_farewell,
          "close": case_close, "close_while_printing": case_close_while_printing,
+         "clock_set_pending": case_clock_set_pending,
          "display_gone": case_display_gone,
          "display_gone_at_the_end": case_display_gone_at_the_end,
          "window_forced": case_window_forced,
@@ -916,6 +951,9 @@ WITH_WINDOW_MANAGER = {"small_window", "small_display"}
 ARGUMENTS = {"window_forced": ["--window"]}
 # Cases with more in the environment.
 ENVIRONMENTS = {"foreign_video_driver": {"SDL_VIDEODRIVER": "dummy"}}
+# Cases with a timedated on a system bus of their own, and what its SetTime does: answer only
+# after a minute.
+TIMEDATED_CODE = {"clock_set_pending": "time.sleep(60)"}
 # Cases whose lp is a script: one that never ends, one that fails after 2 s.
 LP_SCRIPTS = {"close_while_printing": "exec sleep 60",
               "keys_before_box": "sleep 2\necho 'lp: kaputt' >&2\nexit 1"}
@@ -939,8 +977,15 @@ def main():
             audio = os.path.join(references, "audio.raw") if case == "break" else None
             lp = LP_SCRIPTS.get(case)
             extra = dict(fake_lp(references, lp) if lp else {}, **ENVIRONMENTS.get(case, {}))
+            bus = NO_SYSTEM_BUS
+            timedated = None
+            if case in TIMEDATED_CODE:
+                bus = stack.enter_context(PrivateBus(references)).address
+                timedated = stack.enter_context(
+                    MockTimedated(bus_python(), bus, references, TIMEDATED_CODE[case]))
             program = Program(display, executable, send_wm_delete, references, audio,
-                              ARGUMENTS.get(case, ()), extra)
+                              ARGUMENTS.get(case, ()), extra, bus)
+            program.timedated = timedated
             try:
                 CASES[case](program)
             finally:

@@ -50,6 +50,13 @@ int main(int argc, char** argv) {
     program.run_for_ns(5000 * ms);  // every row of the run printed
     written = written && write_pgm(program.machine.screen(), directory + "/own_time_run_whole.pgm");
 
+    // The date and time screen, before anything is typed.
+    VirtualProgram date_time;
+    date_time.run_passes(2);
+    date_time.machine.type_text(" 3");
+    date_time.run_for_ns(500 * ms);
+    written = written && write_pgm(date_time.machine.screen(), directory + "/date_time.pgm");
+
     // The farewell box, and where its button is: "column row" of its first cell.
     VirtualProgram farewell;
     farewell.run_passes(2);

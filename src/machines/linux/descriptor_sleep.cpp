@@ -54,10 +54,13 @@ DescriptorSleep::~DescriptorSleep() {
     if (epoll_ >= 0) close(epoll_);
 }
 
-int DescriptorSleep::sleep_until(std::int64_t deadline_ns, std::span<short> events) {
+int DescriptorSleep::sleep_until(std::int64_t deadline_ns, std::span<short> events,
+                                 std::span<pollfd> also_watched) {
     assert(events.size() == descriptors_.size());
     std::fill(events.begin(), events.end(), short{0});
-    if (epoll_ < 0) return poll_until(deadline_ns, events);
+    // An errand's descriptors come and go and ask for changing events: one ppoll for them is
+    // cheaper than adding them to epoll and taking them out again.
+    if (epoll_ < 0 || !also_watched.empty()) return poll_until(deadline_ns, events, also_watched);
     epoll_event ready[most_descriptors + 1];
     const timespec timeout = time_until(deadline_ns);
     const timespec* limit = &timeout;
@@ -73,7 +76,7 @@ int DescriptorSleep::sleep_until(std::int64_t deadline_ns, std::span<short> even
     if (count < 0 && errno == ENOSYS) {  // a kernel before 5.11
         close(epoll_);
         epoll_ = -1;
-        return poll_until(deadline_ns, events);
+        return poll_until(deadline_ns, events, also_watched);
     }
     int with_events = 0;
     for (int i = 0; i < count; ++i) {
@@ -84,14 +87,18 @@ int DescriptorSleep::sleep_until(std::int64_t deadline_ns, std::span<short> even
     return count < 0 ? count : with_events;
 }
 
-int DescriptorSleep::poll_until(std::int64_t deadline_ns, std::span<short> events) {
+int DescriptorSleep::poll_until(std::int64_t deadline_ns, std::span<short> events,
+                                std::span<pollfd> also_watched) {
     std::vector<pollfd> watched;
     for (const int descriptor : descriptors_)
         watched.push_back(pollfd{descriptor, POLLIN, 0});
+    watched.insert(watched.end(), also_watched.begin(), also_watched.end());
     const timespec timeout = time_until(deadline_ns);
     const int count = ppoll(watched.data(), watched.size(), &timeout, nullptr);
-    for (std::size_t i = 0; i < watched.size(); ++i)
+    for (std::size_t i = 0; i < events.size(); ++i)
         events[i] = watched[i].revents;
+    for (std::size_t i = 0; i < also_watched.size(); ++i)
+        also_watched[i].revents = watched[events.size() + i].revents;
     return count;
 }
 

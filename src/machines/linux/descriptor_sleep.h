@@ -2,12 +2,22 @@
 // deadline passes.
 #pragma once
 
+#include <poll.h>
+
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <span>
 #include <vector>
 
 namespace stundenring::linux_system {
+
+// How a long errand (lp running, the system deciding on a clock set) sleeps in the machine's
+// own sleep: until one of the errand's descriptors is ready (their revents filled in; a
+// negative descriptor is not watched) or the monotonic clock reaches deadline_ns, or earlier
+// for any reason. False when the program is to end: the errand then stops at once.
+using DescriptorWait =
+    std::function<bool(std::span<pollfd> descriptors, std::int64_t deadline_ns)>;
 
 // Sleeps on a fixed set of descriptors through epoll, which leaves them alone when the sleep
 // simply runs out: ppoll looks at every descriptor on the way in and out of each sleep, about a
@@ -24,11 +34,14 @@ public:
 
     // Until deadline_ns (monotonic) at the latest, or a signal. events[i] gets the poll events
     // (POLLIN, POLLHUP, POLLERR) of the i-th descriptor; the number of descriptors with events,
-    // 0 when the time ran out, -1 for a signal.
-    int sleep_until(std::int64_t deadline_ns, std::span<short> events);
+    // 0 when the time ran out, -1 for a signal. Descriptors of an errand, watched for the
+    // events they ask for, are also watched: their revents are filled in and count too.
+    int sleep_until(std::int64_t deadline_ns, std::span<short> events,
+                    std::span<pollfd> also_watched = {});
 
 private:
-    int poll_until(std::int64_t deadline_ns, std::span<short> events);
+    int poll_until(std::int64_t deadline_ns, std::span<short> events,
+                   std::span<pollfd> also_watched);
 
     std::vector<int> descriptors_;
     int epoll_ = -1;

@@ -1,6 +1,8 @@
 // The Linux services behind the machine interface.
 #include "machines/linux/linux_machine.h"
 
+#include <memory>
+
 #include "machines/linux/printer.h"
 #include "machines/linux/system_clock.h"
 
@@ -8,7 +10,8 @@ namespace stundenring {
 
 namespace {
 
-// Passes the machine's input on to the console and notes an end request, which stops printing.
+// Passes the machine's input on to the console and notes an end request, which stops the
+// errand.
 class EndWatch final : public InputSink {
 public:
     explicit EndWatch(InputSink& console) : console_(console) {}
@@ -22,6 +25,7 @@ public:
         ended = true;
         console_.end_request(exit_status);
     }
+    void clock_step() override { console_.clock_step(); }
     bool ended = false;
 
 private:
@@ -38,21 +42,27 @@ LocalDateTime LinuxMachine::local_time() {
     return linux_system::local_time();
 }
 
-bool LinuxMachine::set_time_of_day(const TimeOfDay& time) {
-    return linux_system::set_time_of_day(time);
+bool LinuxMachine::set_time_of_day(const TimeOfDay& time, std::string& refusal,
+                                   InputSink& input) {
+    refusal = linux_system::set_time_of_day(time, errand_wait(input));
+    return refusal.empty();
 }
 
-bool LinuxMachine::set_date(const CalendarDate& date) {
-    return linux_system::set_date(date);
+bool LinuxMachine::set_date(const CalendarDate& date, std::string& refusal, InputSink& input) {
+    refusal = linux_system::set_date(date, errand_wait(input));
+    return refusal.empty();
 }
 
 bool LinuxMachine::print(std::string_view page, std::string& failure, InputSink& input) {
-    EndWatch watch(input);
-    return linux_system::print_page(
-        page, failure, [&](std::span<pollfd> lp_descriptors, std::int64_t deadline_ns) {
-            wait_while_printing(lp_descriptors, deadline_ns, watch);
-            return !watch.ended;
-        });
+    return linux_system::print_page(page, failure, errand_wait(input));
+}
+
+linux_system::DescriptorWait LinuxMachine::errand_wait(InputSink& input) {
+    return [this, watch = std::make_shared<EndWatch>(input)](std::span<pollfd> descriptors,
+                                                             std::int64_t deadline_ns) {
+        wait_on_errand(descriptors, deadline_ns, *watch);
+        return !watch->ended;
+    };
 }
 
 }  // namespace stundenring

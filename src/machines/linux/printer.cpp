@@ -146,7 +146,7 @@ private:
 // time runs out, or the program is to end. What it says is read until it exits, not until its
 // error output closes: a child of lp may hold that open.
 void feed_lp(pid_t pid, std::string_view page, Descriptor& page_write, Descriptor& error_read,
-             const PrinterWait& wait, LpRun& run) {
+             const DescriptorWait& wait, LpRun& run) {
     // Readable once lp has ended; without it (an old kernel) its end is looked for often.
     const Descriptor lp_end(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
     RunningTime running;
@@ -183,7 +183,7 @@ void feed_lp(pid_t pid, std::string_view page, Descriptor& page_write, Descripto
 
 // Starts lp with the page on its standard input, collects its complaints and its end, and
 // sleeps only through `wait`, so that the machine stays responsive however long lp takes.
-LpRun run_lp(std::string_view page, const PrinterWait& wait) {
+LpRun run_lp(std::string_view page, const DescriptorWait& wait) {
     Descriptor page_read, page_write, error_read, error_write;
     if (!make_page_channel(page_read, page_write) || !make_pipe(error_read, error_write))
         return {LpRun::no_pipe, errno, 0, {}};
@@ -219,7 +219,7 @@ bool poll_only(std::span<pollfd> descriptors, std::int64_t deadline_ns) {
 
 }  // namespace
 
-bool print_page(std::string_view page, std::string& failure, const PrinterWait& wait) {
+bool print_page(std::string_view page, std::string& failure, const DescriptorWait& wait) {
     const LpRun run = run_lp(page, wait);
     switch (run.outcome) {
         case LpRun::no_pipe:

@@ -1,4 +1,5 @@
-// Reading and setting the system clock through clock_gettime, localtime_r and clock_settime.
+// Reading the system clock through clock_gettime and localtime_r, setting it through
+// clock_settime or, without the right to, timedated.
 #include "machines/linux/system_clock.h"
 
 #include <sys/timerfd.h>
@@ -10,6 +11,9 @@
 #include <ctime>
 #include <limits>
 #include <mutex>
+#include <string>
+
+#include "machines/linux/timedated.h"
 
 namespace stundenring::linux_system {
 
@@ -34,12 +38,16 @@ bool now_local(timespec& now, std::tm& local) {
     return clock_gettime(CLOCK_REALTIME, &now) == 0 && localtime_r(&now.tv_sec, &local) != nullptr;
 }
 
-bool set_local(std::tm local, long nanoseconds) {
+std::string set_local(std::tm local, long nanoseconds, const DescriptorWait& wait) {
     local.tm_isdst = -1;  // let the zone decide, as a user typing a local time means
     const std::time_t seconds = std::mktime(&local);
-    if (seconds == static_cast<std::time_t>(-1)) return false;
+    if (seconds == static_cast<std::time_t>(-1)) return "vom System abgelehnt";
     const timespec wanted{seconds, nanoseconds};
-    return clock_settime(CLOCK_REALTIME, &wanted) == 0;
+    if (clock_settime(CLOCK_REALTIME, &wanted) == 0) return {};
+    // Without the right the kernel says so at once, before anything is asked.
+    if (errno != EPERM) return "vom System abgelehnt";
+    return set_clock_through_timedated(std::int64_t{seconds} * 1'000'000 + nanoseconds / 1000,
+                                       wait);
 }
 
 }  // namespace
@@ -97,24 +105,24 @@ LocalDateTime local_time_at(std::int64_t seconds, long nanoseconds) {
     };
 }
 
-bool set_time_of_day(const TimeOfDay& time) {
+std::string set_time_of_day(const TimeOfDay& time, const DescriptorWait& wait) {
     timespec now{};
     std::tm local{};
-    if (!now_local(now, local)) return false;
+    if (!now_local(now, local)) return "Uhr nicht lesbar";
     local.tm_hour = time.hour;
     local.tm_min = time.minute;
     local.tm_sec = time.second;
-    return set_local(local, time.hundredths * 10'000'000L);
+    return set_local(local, time.hundredths * 10'000'000L, wait);
 }
 
-bool set_date(const CalendarDate& date) {
+std::string set_date(const CalendarDate& date, const DescriptorWait& wait) {
     timespec now{};
     std::tm local{};
-    if (!now_local(now, local)) return false;
+    if (!now_local(now, local)) return "Uhr nicht lesbar";
     local.tm_mday = date.day;
     local.tm_mon = date.month - 1;
     local.tm_year = date.year - 1900;
-    return set_local(local, now.tv_nsec);
+    return set_local(local, now.tv_nsec, wait);
 }
 
 ClockStepWatch::ClockStepWatch()

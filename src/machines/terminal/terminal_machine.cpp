@@ -653,8 +653,8 @@ void TerminalMachine::wait(std::int64_t deadline_ns, InputSink& input) {
     if (ready > 0 || parser_.deadline_ns()) read_input(input, arrived_only);
 }
 
-void TerminalMachine::wait_while_printing(std::span<pollfd> lp_descriptors,
-                                          std::int64_t deadline_ns, InputSink& input) {
+void TerminalMachine::wait_on_errand(std::span<pollfd> descriptors, std::int64_t deadline_ns,
+                                     InputSink& input) {
     if (take_signals(input)) return;
     if (hung_up_) {
         input.end_request(hang_up_status);
@@ -663,7 +663,7 @@ void TerminalMachine::wait_while_printing(std::span<pollfd> lp_descriptors,
     present_if_due(deadline_ns);
     // Keys wait in the terminal until the program reads again; a hang-up still counts.
     pollfd terminal{STDIN_FILENO, 0, 0};
-    const int ready = sleep_until(deadline_ns, terminal, lp_descriptors);
+    const int ready = sleep_until(deadline_ns, terminal, descriptors);
     if (take_signals(input) || ready <= 0) return;
     end_if_gone(terminal.revents, input);
 }

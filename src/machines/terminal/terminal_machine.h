@@ -45,8 +45,8 @@ public:
     void show_pointer(bool visible) override;
 
 private:
-    void wait_while_printing(std::span<pollfd> lp_descriptors, std::int64_t deadline_ns,
-                             InputSink& input) override;
+    void wait_on_errand(std::span<pollfd> descriptors, std::int64_t deadline_ns,
+                        InputSink& input) override;
     void take_keyboard_signals();
     void present();
     void present_if_due(std::int64_t deadline_ns);

@@ -188,7 +188,11 @@ void VirtualMachine::wake_parked_program() {
     changed_.notify_all();
 }
 
-bool VirtualMachine::set_time_of_day(const TimeOfDay& time) {
+bool VirtualMachine::set_time_of_day(const TimeOfDay& time, std::string& refusal, InputSink&) {
+    if (!time_refusal_.empty()) {
+        refusal = time_refusal_;
+        return false;
+    }
     LocalDateTime wall = local_time();
     wall.time = time;
     wall.second_ns = time.hundredths * 10'000'000;
@@ -197,7 +201,11 @@ bool VirtualMachine::set_time_of_day(const TimeOfDay& time) {
     return true;
 }
 
-bool VirtualMachine::set_date(const CalendarDate& date) {
+bool VirtualMachine::set_date(const CalendarDate& date, std::string& refusal, InputSink&) {
+    if (!date_refusal_.empty()) {
+        refusal = date_refusal_;
+        return false;
+    }
     LocalDateTime wall = local_time();
     wall.date = date;
     set_wall_clock(wall);

@@ -28,8 +28,8 @@ public:
     void wait(std::int64_t deadline_ns, InputSink& input) override;
     std::int64_t monotonic_ns() override;
     LocalDateTime local_time() override;
-    bool set_time_of_day(const TimeOfDay& time) override;
-    bool set_date(const CalendarDate& date) override;
+    bool set_time_of_day(const TimeOfDay& time, std::string& refusal, InputSink& input) override;
+    bool set_date(const CalendarDate& date, std::string& refusal, InputSink& input) override;
     void beep() override;
     void show_pointer(bool visible) override;
     bool print(std::string_view page, std::string& failure, InputSink& input) override;
@@ -53,6 +53,12 @@ public:
     void request_end(int exit_status = 0);
     // The next print fails with this reason; an empty reason lets prints succeed again.
     void fail_prints(std::string reason) { print_failure_ = std::move(reason); }
+    // From now on the system refuses to set the date, the time of day, with these reasons; an
+    // empty reason lets those sets succeed again.
+    void refuse_clock_sets(std::string date_reason, std::string time_reason) {
+        date_refusal_ = std::move(date_reason);
+        time_refusal_ = std::move(time_reason);
+    }
     // Prints go to this printer instead of being recorded (a real one, in the print tests).
     using Printer = bool (*)(std::string_view page, std::string& failure);
     void use_printer(Printer printer) { printer_ = printer; }
@@ -134,6 +140,8 @@ private:
     bool pointer_visible_ = false;
     std::vector<std::string> printed_pages_;
     std::string print_failure_;
+    std::string date_refusal_;
+    std::string time_refusal_;
     Printer printer_ = nullptr;
 
     const Framebuffer* screen_ = nullptr;

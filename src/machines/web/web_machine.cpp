@@ -11,7 +11,7 @@
 
 #include "machines/web/key_table.h"
 #include "machines/web/page_clock.h"
-#include "machines/web/print_refusal.h"
+#include "machines/web/browser_refusals.h"
 #include "machines/window/picture.h"
 
 namespace stundenring::web {

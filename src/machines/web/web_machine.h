@@ -12,13 +12,14 @@
 
 #include "console/machine.h"
 #include "core/zones.h"
+#include "machines/web/browser_refusals.h"
 #include "machines/web/canvas_image.h"
 #include "machines/window/picture.h"
 
 namespace stundenring::web {
 
 // Takes the page's canvas and its events; only one may exist at a time. A browser cannot set
-// the clock: both sets are refused, which the program takes as every refusal.
+// the clock: both sets are refused, and the program says so.
 class WebMachine final : public Machine {
 public:
     // The page's clock reads the time of clock_zone.
@@ -31,8 +32,14 @@ public:
     void wait(std::int64_t deadline_ns, InputSink& input) override;
     std::int64_t monotonic_ns() override;
     LocalDateTime local_time() override;
-    bool set_time_of_day(const TimeOfDay&) override { return false; }
-    bool set_date(const CalendarDate&) override { return false; }
+    bool set_time_of_day(const TimeOfDay&, std::string& refusal, InputSink&) override {
+        refusal = cannot_set_clock_reason;
+        return false;
+    }
+    bool set_date(const CalendarDate&, std::string& refusal, InputSink&) override {
+        refusal = cannot_set_clock_reason;
+        return false;
+    }
     void beep() override;
     void show_pointer(bool visible) override;
     // Events that come while the page waits for the print frame stay queued for the next

@@ -26,9 +26,9 @@ namespace {
 constexpr std::int64_t longest_wait_ns = 60'000'000'000;
 // SDL turns a signal into a quit only when it pumps: at least this often.
 constexpr std::int64_t pump_interval_ns = 1'000'000'000;
-// While lp runs, SDL's events are taken in turns of this length, as SDL offers no descriptor
-// to sleep on beside lp's.
-constexpr std::int64_t printing_turn_ns = 10'000'000;
+// Where SDL sleeps by itself (Wayland), an errand's descriptors are looked at in turns of this
+// length, as SDL offers no descriptor to sleep on beside them.
+constexpr std::int64_t errand_turn_ns = 10'000'000;
 // Events taken in one wait: all that have arrived, but bounded so that a flood still lets the
 // program run.
 constexpr int events_per_wait = 256;
@@ -201,6 +201,17 @@ void WindowMachine::present() {
 }
 
 void WindowMachine::wait(std::int64_t deadline_ns, InputSink& input) {
+    sleep(deadline_ns, {}, input);
+}
+
+void WindowMachine::wait_on_errand(std::span<pollfd> descriptors, std::int64_t deadline_ns,
+                                   InputSink& input) {
+    sleep(deadline_ns, descriptors, input);
+}
+
+void WindowMachine::sleep(std::int64_t deadline_ns, std::span<pollfd> errand, InputSink& input) {
+    for (pollfd& descriptor : errand)
+        descriptor.revents = 0;
     if (end_signals_.requested()) {
         input.end_request(0);
         return;
@@ -226,13 +237,16 @@ void WindowMachine::wait(std::int64_t deadline_ns, InputSink& input) {
             input.clock_step();
             return;
         }
-        const std::int64_t remaining_ns = std::min(deadline_ns - now_ns, longest_wait_ns);
-        if (remaining_ns <= 0) return;
-        // Rounded up: a wait that ended a little early would be asked for again at once.
-        SDL_WaitEventTimeout(nullptr, static_cast<int>((remaining_ns + 999'999) / 1'000'000));
-        take_events(input);
-        if (clock_watch_.take_step()) input.clock_step();
-        if (end_signals_.requested()) input.end_request(0);
+        const std::int64_t turn_ns = errand.empty() ? longest_wait_ns : errand_turn_ns;
+        const std::int64_t remaining_ns = std::min(deadline_ns - now_ns, turn_ns);
+        if (remaining_ns > 0) {
+            // Rounded up: a wait that ended a little early would be asked for again at once.
+            SDL_WaitEventTimeout(nullptr, static_cast<int>((remaining_ns + 999'999) / 1'000'000));
+            take_events(input);
+            if (clock_watch_.take_step()) input.clock_step();
+            if (end_signals_.requested()) input.end_request(0);
+        }
+        if (!errand.empty()) poll(errand.data(), errand.size(), 0);
         return;
     }
     const bool queued = display_.has_queued_events() ||
@@ -243,7 +257,8 @@ void WindowMachine::wait(std::int64_t deadline_ns, InputSink& input) {
     const std::int64_t remaining_ns =
         std::clamp(deadline_ns - now_ns, std::int64_t{0}, longest_wait_ns);
     std::array<short, 2> events{};
-    if (display_sleep_->sleep_until(now_ns + remaining_ns, events) != 0) take_events(input);
+    if (display_sleep_->sleep_until(now_ns + remaining_ns, events, errand) != 0)
+        take_events(input);
     if ((events[1] & POLLIN) && clock_watch_.take_step()) input.clock_step();
     if (end_signals_.requested()) input.end_request(0);
 }
@@ -261,12 +276,6 @@ bool WindowMachine::take_events(InputSink& input) {
         ++taken;
     }
     return taken > 0;
-}
-
-void WindowMachine::wait_while_printing(std::span<pollfd> lp_descriptors, std::int64_t deadline_ns,
-                                        InputSink& input) {
-    wait(std::min(deadline_ns, monotonic_ns() + printing_turn_ns), input);
-    poll(lp_descriptors.data(), lp_descriptors.size(), 0);
 }
 
 std::size_t WindowMachine::handle(const SDL_Event& event, InputSink& input) {

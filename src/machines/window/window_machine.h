@@ -40,8 +40,10 @@ public:
     void show_pointer(bool visible) override;
 
 private:
-    void wait_while_printing(std::span<pollfd> lp_descriptors, std::int64_t deadline_ns,
-                             InputSink& input) override;
+    void wait_on_errand(std::span<pollfd> descriptors, std::int64_t deadline_ns,
+                        InputSink& input) override;
+    // The wait, also on an errand's descriptors.
+    void sleep(std::int64_t deadline_ns, std::span<pollfd> errand, InputSink& input);
     void release();
     // Shows what changed since the last present, or everything after redraw_.
     void present();
