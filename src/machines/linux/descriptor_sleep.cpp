@@ -29,29 +29,22 @@ constexpr std::uint64_t deadline_timer_key = most_descriptors;
 DescriptorSleep::DescriptorSleep(std::initializer_list<int> descriptors)
     : descriptors_(descriptors), epoll_(epoll_create1(EPOLL_CLOEXEC)) {
     assert(descriptors_.size() <= most_descriptors);
-    for (std::size_t i = 0; epoll_ >= 0 && i < descriptors_.size(); ++i) {
+    for (std::size_t i = 0; epoll_ && i < descriptors_.size(); ++i) {
         epoll_event wanted{};
         wanted.events = EPOLLIN;
         wanted.data.u64 = i;
-        if (epoll_ctl(epoll_, EPOLL_CTL_ADD, descriptors_[i], &wanted) != 0) {
-            close(epoll_);  // a descriptor epoll does not take, such as a regular file
-            epoll_ = -1;
+        if (epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, descriptors_[i], &wanted) != 0) {
+            epoll_.reset();  // a descriptor epoll does not take, such as a regular file
         }
     }
-    if (epoll_ < 0) return;
-    deadline_timer_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    if (!epoll_) return;
+    deadline_timer_.reset(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK));
     epoll_event wanted{};
     wanted.events = EPOLLIN;
     wanted.data.u64 = deadline_timer_key;
-    if (deadline_timer_ >= 0 && epoll_ctl(epoll_, EPOLL_CTL_ADD, deadline_timer_, &wanted) != 0) {
-        close(deadline_timer_);
-        deadline_timer_ = -1;
-    }
-}
-
-DescriptorSleep::~DescriptorSleep() {
-    if (deadline_timer_ >= 0) close(deadline_timer_);
-    if (epoll_ >= 0) close(epoll_);
+    if (deadline_timer_ &&
+        epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, deadline_timer_.get(), &wanted) != 0)
+        deadline_timer_.reset();
 }
 
 int DescriptorSleep::sleep_until(std::int64_t deadline_ns, std::span<short> events,
@@ -60,7 +53,7 @@ int DescriptorSleep::sleep_until(std::int64_t deadline_ns, std::span<short> even
     std::fill(events.begin(), events.end(), short{0});
     // An errand's descriptors come and go and ask for changing events: one ppoll for them is
     // cheaper than adding them to epoll and taking them out again.
-    if (epoll_ < 0 || !also_watched.empty()) return poll_until(deadline_ns, events, also_watched);
+    if (!epoll_ || !also_watched.empty()) return poll_until(deadline_ns, events, also_watched);
     epoll_event ready[most_descriptors + 1];
     const timespec timeout = time_until(deadline_ns);
     const timespec* limit = &timeout;
@@ -68,14 +61,13 @@ int DescriptorSleep::sleep_until(std::int64_t deadline_ns, std::span<short> even
     // out again. It is set for the time left, not to the instant: a clock read through a
     // library that moves it (as faketime does) is then still the clock the deadline was set
     // by. A deadline already passed asks without sleeping.
-    if (deadline_timer_ >= 0 && (timeout.tv_sec != 0 || timeout.tv_nsec != 0)) {
+    if (deadline_timer_ && (timeout.tv_sec != 0 || timeout.tv_nsec != 0)) {
         const itimerspec left{{0, 0}, timeout};
-        if (timerfd_settime(deadline_timer_, 0, &left, nullptr) == 0) limit = nullptr;
+        if (timerfd_settime(deadline_timer_.get(), 0, &left, nullptr) == 0) limit = nullptr;
     }
-    const int count = epoll_pwait2(epoll_, ready, std::size(ready), limit, nullptr);
+    const int count = epoll_pwait2(epoll_.get(), ready, std::size(ready), limit, nullptr);
     if (count < 0 && errno == ENOSYS) {  // a kernel before 5.11
-        close(epoll_);
-        epoll_ = -1;
+        epoll_.reset();
         return poll_until(deadline_ns, events, also_watched);
     }
     int with_events = 0;

@@ -10,6 +10,8 @@
 #include <span>
 #include <vector>
 
+#include "machines/linux/descriptor.h"
+
 namespace stundenring::linux_system {
 
 // How a long errand (lp running, the system deciding on a clock set) sleeps in the machine's
@@ -28,7 +30,6 @@ using DescriptorWait =
 class DescriptorSleep {
 public:
     explicit DescriptorSleep(std::initializer_list<int> descriptors);
-    ~DescriptorSleep();
     DescriptorSleep(const DescriptorSleep&) = delete;
     DescriptorSleep& operator=(const DescriptorSleep&) = delete;
 
@@ -44,8 +45,8 @@ private:
                    std::span<pollfd> also_watched);
 
     std::vector<int> descriptors_;
-    int epoll_ = -1;
-    int deadline_timer_ = -1;  // a timerfd in epoll_, when the kernel gave one
+    Descriptor epoll_;
+    Descriptor deadline_timer_;  // a timerfd in epoll_, when the kernel gave one
 };
 
 }  // namespace stundenring::linux_system

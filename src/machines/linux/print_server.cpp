@@ -13,6 +13,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "machines/linux/descriptor.h"
 #include "machines/linux/regular_file.h"
 #include "machines/linux/system_clock.h"
 
@@ -52,26 +53,18 @@ std::string environment(const char* name) {
     return value != nullptr ? value : "";
 }
 
-// Closes a socket when it goes out of scope.
-struct Socket {
-    int fd;
-    explicit Socket(int family, int flags)
-        : fd(socket(family, SOCK_STREAM | SOCK_CLOEXEC | flags, 0)) {}
-    ~Socket() {
-        if (fd >= 0) close(fd);
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-};
+Descriptor stream_socket(int family, int flags) {
+    return Descriptor(socket(family, SOCK_STREAM | SOCK_CLOEXEC | flags, 0));
+}
 
 bool socket_answers(const std::string& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path) return false;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const Socket client(AF_UNIX, 0);
-    return client.fd >= 0 &&
-           connect(client.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const Descriptor client = stream_socket(AF_UNIX, 0);
+    return client &&
+           connect(client.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
 }
 
 bool host_answers(const std::string& host, const std::string& port) {
@@ -82,18 +75,18 @@ bool host_answers(const std::string& host, const std::string& port) {
     const std::int64_t deadline_ns = monotonic_ns() + connect_limit_ns;
     bool answers = false;
     for (const addrinfo* entry = found; entry != nullptr && !answers; entry = entry->ai_next) {
-        const Socket client(entry->ai_family, SOCK_NONBLOCK);
-        if (client.fd < 0) continue;
-        if (connect(client.fd, entry->ai_addr, entry->ai_addrlen) == 0) {
+        const Descriptor client = stream_socket(entry->ai_family, SOCK_NONBLOCK);
+        if (!client) continue;
+        if (connect(client.get(), entry->ai_addr, entry->ai_addrlen) == 0) {
             answers = true;
         } else if (errno == EINPROGRESS) {
-            pollfd wait{client.fd, POLLOUT, 0};
+            pollfd wait{client.get(), POLLOUT, 0};
             const std::int64_t left_ns = deadline_ns - monotonic_ns();
             if (left_ns <= 0) break;
             int error = 0;
             socklen_t size = sizeof error;
             answers = poll(&wait, 1, static_cast<int>(left_ns / 1'000'000) + 1) == 1 &&
-                      getsockopt(client.fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+                      getsockopt(client.get(), SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
         }
     }
     freeaddrinfo(found);

@@ -7,11 +7,14 @@
 
 #include <algorithm>
 
+#include "machines/linux/descriptor.h"
+
 namespace stundenring::linux_system {
 
 std::optional<FileStart> read_regular_file(const std::filesystem::path& path, std::size_t most) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    const Descriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file) return std::nullopt;
+    const int fd = file.get();
     struct stat status {};
     FileStart start;
     bool read_whole = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
@@ -26,7 +29,6 @@ std::optional<FileStart> read_regular_file(const std::filesystem::path& path, st
             if (read_whole) done += static_cast<std::size_t>(got);
         }
     }
-    close(fd);
     if (!read_whole) return std::nullopt;
     return start;
 }

@@ -127,28 +127,21 @@ std::string set_date(const CalendarDate& date, const DescriptorWait& wait) {
 
 ClockStepWatch::ClockStepWatch()
     : timer_(timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC)) {
-    if (timer_ >= 0 && !arm()) {
-        close(timer_);
-        timer_ = -1;
-    }
-}
-
-ClockStepWatch::~ClockStepWatch() {
-    if (timer_ >= 0) close(timer_);
+    if (timer_ && !arm()) timer_.reset();
 }
 
 bool ClockStepWatch::arm() {
     // An expiry that never comes: only the cancel at a set makes the descriptor readable.
     itimerspec never{};
     never.it_value.tv_sec = std::numeric_limits<time_t>::max() / 2;
-    return timerfd_settime(timer_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &never, nullptr) ==
+    return timerfd_settime(timer_.get(), TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &never, nullptr) ==
            0;
 }
 
 bool ClockStepWatch::take_step() {
-    if (timer_ < 0) return false;
+    if (!timer_) return false;
     std::uint64_t expiries = 0;
-    if (read(timer_, &expiries, sizeof expiries) >= 0 || errno != ECANCELED) return false;
+    if (read(timer_.get(), &expiries, sizeof expiries) >= 0 || errno != ECANCELED) return false;
     arm();
     return true;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/machine.h"
+#include "machines/linux/descriptor.h"
 #include "machines/linux/descriptor_sleep.h"
 
 namespace stundenring::linux_system {
@@ -33,17 +34,14 @@ std::string set_date(const CalendarDate& date, const DescriptorWait& wait);
 class ClockStepWatch {
 public:
     ClockStepWatch();
-    ~ClockStepWatch();
-    ClockStepWatch(const ClockStepWatch&) = delete;
-    ClockStepWatch& operator=(const ClockStepWatch&) = delete;
 
-    int descriptor() const { return timer_; }
+    int descriptor() const { return timer_.get(); }
     // After the descriptor became readable: true if the clock was set, and watches again.
     bool take_step();
 
 private:
     bool arm();
-    int timer_ = -1;
+    Descriptor timer_;
 };
 
 }  // namespace stundenring::linux_system
