@@ -149,162 +149,195 @@ private:
 
 // One random sequence of console operations, each checked after it; the failure, if any, with
 // the operations that led to it.
-std::string run_sequence(std::uint64_t seed) {
-    std::mt19937_64 random(seed);
-    const auto pick = [&](int low, int high) {
-        return std::uniform_int_distribution<int>(low, high)(random);
-    };
-    const auto bytes = [&](int most) {
+// One random sequence of console operations, the cell checker looking on after each of them
+// and at every wait (the console waits inside an alert box and a line input, with the box or
+// the field on the screen). Each operation adds itself to the log; one that finds a fault of
+// its own returns it.
+class Sequence {
+public:
+    explicit Sequence(std::uint64_t seed)
+        : random_(seed), log_("\n  seed " + std::to_string(seed) + ":") {
+        machine_.on_wait = [&] { checker_.check(console_.screen(), log_ + " (waiting)"); };
+    }
+
+    std::string run() {
+        console_.set_screen_mode(std::array{3, 0x10, 0x12}[static_cast<std::size_t>(pick(0, 2))]);
+        checker_.check(console_.screen(), log_);
+        using Operation = std::string (Sequence::*)();
+        static constexpr std::array<Operation, 10> operations = {
+            &Sequence::print, &Sequence::clear,   &Sequence::colour, &Sequence::circle,
+            &Sequence::line,  &Sequence::cursor,  &Sequence::mode,   &Sequence::alert,
+            &Sequence::input, &Sequence::position};
+        const int count = pick(1, 24);
+        for (int i = 0; i < count && checker_.failure().empty(); ++i) {
+            const std::string failure = (this->*operations[static_cast<std::size_t>(pick(0, 9))])();
+            if (!failure.empty()) return failure + log_;
+            checker_.check(console_.screen(), log_);
+        }
+        return checker_.failure();
+    }
+
+private:
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+    // Mostly printable, sometimes a control byte the console acts on or any byte.
+    std::string bytes(int most) {
         std::string text(static_cast<std::size_t>(pick(0, most)), ' ');
         for (char& c : text) {
-            // Mostly printable, sometimes a control byte the console acts on or any byte.
             const int kind = pick(0, 19);
             c = static_cast<char>(kind == 0   ? "\a\b\n\r"[pick(0, 3)]
                                   : kind == 1 ? pick(0, 255)
                                               : pick(32, 126));
         }
         return text;
-    };
+    }
 
-    VirtualMachine virtual_machine;
-    CellChecker checker;
-    std::string log = "\n  seed " + std::to_string(seed) + ":";
-    // Checked at every wait too: the console waits inside an alert box and a line input, with
-    // the box or the field on the screen.
-    testing::HookedMachine machine(virtual_machine);
-    Console console(machine);
-    machine.on_wait = [&] { checker.check(console.screen(), log + " (waiting)"); };
-    console.set_screen_mode(std::array{3, 0x10, 0x12}[static_cast<std::size_t>(pick(0, 2))]);
-    checker.check(console.screen(), log);
-    const int operations = pick(1, 24);
-    for (int i = 0; i < operations && checker.failure().empty(); ++i) {
+    void note(const std::ostringstream& step) { log_ += step.str(); }
+
+    std::string print() {
+        const int column = pick(-1, 82), row = pick(-1, 32);
+        const std::string text = bytes(pick(0, 1) == 0 ? 12 : 120);
+        const bool line_end = pick(0, 3) == 0;
         std::ostringstream step;
-        switch (pick(0, 9)) {
-            case 0: {
-                const int column = pick(-1, 82), row = pick(-1, 32);
-                const std::string text = bytes(pick(0, 1) == 0 ? 12 : 120);
-                const bool line_end = pick(0, 3) == 0;
-                step << " print_at(" << column << "," << row << ",#" << text.size()
-                     << (line_end ? ",yes)" : ")");
-                log += step.str();
-                const bool plain = !line_end && column >= 1 && row >= 1 &&
-                                   row <= console.screen().rows() &&
-                                   column + static_cast<int>(text.size()) <= Framebuffer::columns &&
-                                   text.find_first_of("\a\b\n\r") == std::string::npos;
-                console.print_at(column, row, {text}, line_end ? LineEnd::yes : LineEnd::no);
-                // Text that neither moves nor wraps is in its cells as printed.
-                for (std::size_t k = 0; plain && k < text.size(); ++k) {
-                    const Cell printed{static_cast<std::uint8_t>(text[k]),
-                                       static_cast<std::uint8_t>(console.foreground()),
-                                       static_cast<std::uint8_t>(console.background()), true};
-                    if (console.screen().cell(column - 1 + static_cast<int>(k), row - 1) != printed)
-                        return "printed text is not in its cells" + log;
-                }
-                break;
-            }
-            case 1:
-                log += " clear";
-                console.clear_screen();
-                break;
-            case 2: {
-                const int colour = pick(0, 17);
-                log += " colour(" + std::to_string(colour) + ")";
-                console.set_color(colour);
-                break;
-            }
-            case 3: {
-                const int x = pick(-100, 740), y = pick(-100, 580), radius = pick(-2, 400);
-                step << " circle(" << x << "," << y << "," << radius << ")";
-                log += step.str();
-                console.draw_circle(x, y, radius);
-                break;
-            }
-            case 4: {
-                const int x1 = pick(-200, 840), y1 = pick(-200, 680);
-                const int x2 = pick(0, 1) == 0 ? x1 + pick(-20, 20) : pick(-200, 840);
-                const int y2 = pick(0, 1) == 0 ? y1 + pick(-20, 20) : pick(-200, 680);
-                step << " line(" << x1 << "," << y1 << "," << x2 << "," << y2 << ")";
-                log += step.str();
-                console.draw_line(x1, y1, x2, y2);
-                break;
-            }
-            case 5: {
-                const PrintPosition at{pick(0, 650), pick(0, 31)};
-                const auto byte = static_cast<std::uint8_t>(pick(0, 255));
-                step << " cursor(" << at.x << "," << at.row << "," << int{byte} << ")";
-                log += step.str();
-                console.set_print_position(at);
-                console.print_exchanged(byte);
-                break;
-            }
-            case 6: {
-                const int mode = std::array{3, 0x10, 0x12, 7}[static_cast<std::size_t>(pick(0, 3))];
-                log += " mode(" + std::to_string(mode) + ")";
-                console.set_screen_mode(mode);
-                break;
-            }
-            case 7: {
-                std::string text = bytes(pick(0, 1) == 0 ? 30 : 200);
-                for (int k = pick(0, 6); k > 0; --k)
-                    text[static_cast<std::size_t>(pick(0, static_cast<int>(text.size())))] = '|';
-                const std::string buttons = pick(0, 3) == 0 ? "" : bytes(20);
-                const int icon = pick(0, 4);
-                step << " alert(" << icon << ",#" << text.size() << ",#" << buttons.size();
-                // Keys after the box has dropped what was typed before it: moves between the
-                // buttons, then Return or Esc.
-                int delay_ms = 1;
-                for (int k = pick(0, 4); k > 0; --k) {
-                    const bool left = pick(0, 1) == 0;
-                    virtual_machine.type_key_later(delay_ms++ * 1'000'000, 0,
-                                                   left ? scan::left : scan::right);
-                    step << (left ? ",<" : ",>");
-                }
-                virtual_machine.type_key_later(delay_ms * 1'000'000, pick(0, 1) == 0 ? 13 : 27);
-                log += step.str() + ")";
-                Framebuffer before = console.screen();
-                console.alert_box(icon, text, pick(-1, 3), buttons);
-                if (console.screen().pixels != before.pixels ||
-                    console.screen().cells != before.cells)
-                    return "the box did not leave the screen as it found it" + log;
-                break;
-            }
-            case 8: {
-                // A line input: typed keys, the cursor moved about, Return.
-                std::string keys;
-                for (int k = pick(0, 12); k > 0; --k) {
-                    switch (pick(0, 4)) {
-                        case 0:
-                            virtual_machine.type_key(0, scan::left);
-                            keys += '<';
-                            break;
-                        case 1:
-                            virtual_machine.type_key(8);
-                            keys += '#';
-                            break;
-                        default: {
-                            const auto byte = static_cast<std::uint8_t>(pick(32, 255));
-                            virtual_machine.type_key(byte);
-                            keys += static_cast<char>(byte);
-                        }
-                    }
-                }
-                virtual_machine.type_key(13);
-                log += " input(#" + std::to_string(keys.size()) + ")";
-                std::string line;
-                console.input_line(line);
-                break;
-            }
-            default: {
-                const PrintPosition at{pick(0, 650), pick(0, 31)};
-                step << " position(" << at.x << "," << at.row << ")";
-                log += step.str();
-                console.set_print_position(at);
-                console.print_at(pick(1, 80), pick(1, 30), {bytes(3)});
+        step << " print_at(" << column << "," << row << ",#" << text.size()
+             << (line_end ? ",yes)" : ")");
+        note(step);
+        const bool plain = !line_end && column >= 1 && row >= 1 &&
+                           row <= console_.screen().rows() &&
+                           column + static_cast<int>(text.size()) <= Framebuffer::columns &&
+                           text.find_first_of("\a\b\n\r") == std::string::npos;
+        console_.print_at(column, row, {text}, line_end ? LineEnd::yes : LineEnd::no);
+        // Text that neither moves nor wraps is in its cells as printed.
+        for (std::size_t k = 0; plain && k < text.size(); ++k) {
+            const Cell printed{static_cast<std::uint8_t>(text[k]),
+                               static_cast<std::uint8_t>(console_.foreground()),
+                               static_cast<std::uint8_t>(console_.background()), true};
+            if (console_.screen().cell(column - 1 + static_cast<int>(k), row - 1) != printed)
+                return "printed text is not in its cells";
+        }
+        return {};
+    }
+
+    std::string clear() {
+        log_ += " clear";
+        console_.clear_screen();
+        return {};
+    }
+
+    std::string colour() {
+        const int colour = pick(0, 17);
+        log_ += " colour(" + std::to_string(colour) + ")";
+        console_.set_color(colour);
+        return {};
+    }
+
+    std::string circle() {
+        const int x = pick(-100, 740), y = pick(-100, 580), radius = pick(-2, 400);
+        std::ostringstream step;
+        step << " circle(" << x << "," << y << "," << radius << ")";
+        note(step);
+        console_.draw_circle(x, y, radius);
+        return {};
+    }
+
+    std::string line() {
+        const int x1 = pick(-200, 840), y1 = pick(-200, 680);
+        const int x2 = pick(0, 1) == 0 ? x1 + pick(-20, 20) : pick(-200, 840);
+        const int y2 = pick(0, 1) == 0 ? y1 + pick(-20, 20) : pick(-200, 680);
+        std::ostringstream step;
+        step << " line(" << x1 << "," << y1 << "," << x2 << "," << y2 << ")";
+        note(step);
+        console_.draw_line(x1, y1, x2, y2);
+        return {};
+    }
+
+    std::string cursor() {
+        const PrintPosition at{pick(0, 650), pick(0, 31)};
+        const auto byte = static_cast<std::uint8_t>(pick(0, 255));
+        std::ostringstream step;
+        step << " cursor(" << at.x << "," << at.row << "," << int{byte} << ")";
+        note(step);
+        console_.set_print_position(at);
+        console_.print_exchanged(byte);
+        return {};
+    }
+
+    std::string mode() {
+        const int mode = std::array{3, 0x10, 0x12, 7}[static_cast<std::size_t>(pick(0, 3))];
+        log_ += " mode(" + std::to_string(mode) + ")";
+        console_.set_screen_mode(mode);
+        return {};
+    }
+
+    std::string alert() {
+        std::string text = bytes(pick(0, 1) == 0 ? 30 : 200);
+        for (int k = pick(0, 6); k > 0; --k)
+            text[static_cast<std::size_t>(pick(0, static_cast<int>(text.size())))] = '|';
+        const std::string buttons = pick(0, 3) == 0 ? "" : bytes(20);
+        const int icon = pick(0, 4);
+        std::ostringstream step;
+        step << " alert(" << icon << ",#" << text.size() << ",#" << buttons.size();
+        // Keys after the box has dropped what was typed before it: moves between the buttons,
+        // then Return or Esc.
+        int delay_ms = 1;
+        for (int k = pick(0, 4); k > 0; --k) {
+            const bool left = pick(0, 1) == 0;
+            virtual_machine_.type_key_later(delay_ms++ * 1'000'000, 0,
+                                            left ? scan::left : scan::right);
+            step << (left ? ",<" : ",>");
+        }
+        virtual_machine_.type_key_later(delay_ms * 1'000'000, pick(0, 1) == 0 ? 13 : 27);
+        step << ")";
+        note(step);
+        const Framebuffer before = console_.screen();
+        console_.alert_box(icon, text, pick(-1, 3), buttons);
+        if (console_.screen().pixels != before.pixels || console_.screen().cells != before.cells)
+            return "the box did not leave the screen as it found it";
+        return {};
+    }
+
+    // A line input: typed keys, the cursor moved about, Return.
+    std::string input() {
+        std::size_t keys = 0;
+        for (int k = pick(0, 12); k > 0; --k, ++keys) {
+            switch (pick(0, 4)) {
+                case 0:
+                    virtual_machine_.type_key(0, scan::left);
+                    break;
+                case 1:
+                    virtual_machine_.type_key(8);
+                    break;
+                default:
+                    virtual_machine_.type_key(static_cast<std::uint8_t>(pick(32, 255)));
             }
         }
-        checker.check(console.screen(), log);
+        virtual_machine_.type_key(13);
+        log_ += " input(#" + std::to_string(keys) + ")";
+        std::string typed;
+        console_.input_line(typed);
+        return {};
     }
-    return checker.failure();
+
+    std::string position() {
+        const PrintPosition at{pick(0, 650), pick(0, 31)};
+        std::ostringstream step;
+        step << " position(" << at.x << "," << at.row << ")";
+        note(step);
+        console_.set_print_position(at);
+        console_.print_at(pick(1, 80), pick(1, 30), {bytes(3)});
+        return {};
+    }
+
+    std::mt19937_64 random_;
+    std::string log_;
+    VirtualMachine virtual_machine_;
+    CellChecker checker_;
+    testing::HookedMachine machine_{virtual_machine_};
+    Console console_{machine_};
+};
+
+std::string run_sequence(std::uint64_t seed) {
+    return Sequence(seed).run();
 }
 
 int sequence_count() {
