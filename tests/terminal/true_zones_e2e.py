@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The real program with --true-zones in tmux, its clock moved to a chosen moment by
 libfaketime: every city row against Python's zoneinfo, for several TZ values of the machine, on
-the system's zone files and on slim ones; and damaged zone files, each one line and status 2.
+the system's zone files and on slim ones; damaged zone files, each one line and status 2; and
+zones missing from the data: a link shown in the zone it names, another place without a time
+and one line saying so.
 
 Usage: true_zones_e2e.py PROGRAM true_zones|damaged_zones. The program runs without the right
 to set the clock; libfaketime changes only what the program reads.
@@ -65,9 +67,12 @@ def faketime_library():
     return found[0]
 
 
-def city_row(index, moment, header_date):
-    """The row as true local times show it: hour, minutes and the day against the header."""
+def city_row(index, moment, header_date, missing=()):
+    """The row as true local times show it: hour, minutes and the day against the header; a
+    place whose zone is missing, without a time."""
     label, zone = CITIES[index]
+    if zone in missing:
+        return f"{label.ljust(20, '.')} --.--  "
     local = moment.astimezone(zoneinfo.ZoneInfo(zone))
     days = (local.date() - header_date).days
     marker = {0: "  ", 1: "+1", -1: "-1"}[days]
@@ -81,7 +86,7 @@ def slim_zone_files(directory):
     return directory
 
 
-def check_rows(grid, machine_zone, moment):
+def check_rows(grid, machine_zone, moment, missing=()):
     """All 22 rows, each for a moment of the first minute, and their colours."""
     moments = [moment, moment + datetime.timedelta(minutes=1)]
     header_date = moment.astimezone(zoneinfo.ZoneInfo(machine_zone)).date()
@@ -93,7 +98,7 @@ def check_rows(grid, machine_zone, moment):
     for index in range(22):
         column, row = city_cell(index)
         shown = text(grid, column, row, 28)
-        wanted = [city_row(index, m, header_date) for m in moments]
+        wanted = [city_row(index, m, header_date, missing) for m in moments]
         expect(shown in wanted, f"city row {index}: {shown!r}, wanted {wanted[0]!r}")
         stripe = GREY if row % 2 else DARK_GREY
         found = colours(grid, column, row, 28)
@@ -101,24 +106,30 @@ def check_rows(grid, machine_zone, moment):
                f"city row {index}: colours {found}")
 
 
-def case_true_zones(tmux, program):
-    environment = {
+def faked_clock(tz, machine_zone, moment, zone_directory):
+    """The environment of a program whose clock starts at the moment, on the zone files given
+    (empty: the system's)."""
+    # libfaketime reads its start ("@": the clock runs on from there) in the TZ given.
+    start = moment.astimezone(zoneinfo.ZoneInfo(machine_zone))
+    return {
         "LD_PRELOAD": faketime_library(),
         "FAKETIME_DONT_FAKE_MONOTONIC": "1",  # the pauses keep their real length
+        "FAKETIME": start.strftime("@%Y-%m-%d %H:%M:%S"),
         # In the sanitizer build the runtime is not the first library any more.
         "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0",
+        "TZ": tz,
+        "TZDIR": zone_directory,
     }
+
+
+def case_true_zones(tmux, program):
     slim = slim_zone_files(os.path.join(tmux.directory, "slim"))
     for number, (tz, machine_zone, moment, slim_files) in enumerate(MACHINE_ZONES):
         directory = os.path.join(tmux.directory, str(number))
         os.mkdir(directory)
         run = Tmux(directory)
         try:
-            # libfaketime reads its start ("@": the clock runs on from there) in the TZ given.
-            start = moment.astimezone(zoneinfo.ZoneInfo(machine_zone))
-            environment["TZ"] = tz
-            environment["TZDIR"] = slim if slim_files else ""
-            environment["FAKETIME"] = start.strftime("@%Y-%m-%d %H:%M:%S")
+            environment = faked_clock(tz, machine_zone, moment, slim if slim_files else "")
             run.start_program(program, 80, 25, environment=environment,
                               arguments=["--true-zones"])
             grid = overview_complete(run)
@@ -148,11 +159,48 @@ DAMAGED_BERLIN = [
 ]
 
 
+def copy_zones(directory, zones):
+    """A zone directory of the named zones, copied from the system's."""
+    for zone in zones:
+        os.makedirs(os.path.dirname(os.path.join(directory, zone)), exist_ok=True)
+        shutil.copy(os.path.join(ZONEINFO, zone), os.path.join(directory, zone))
+    return directory
+
+
+PLACE_ZONES = [zone for _, zone in CITIES]
+
+# Zone directories with some zones only: the zones there (Africa/Abidjan, which Africa/Dakar
+# links to, in place of Dakar), the places shown without a time and the line on standard error.
+MISSING_ZONES = [
+    (["Africa/Abidjan"] + [z for z in PLACE_ZONES if z != "Africa/Dakar"], [], ""),
+    ([z for z in PLACE_ZONES if z != "Asia/Tehran"], ["Asia/Tehran"],
+     "stundenring: time zone Asia/Tehran is missing: there is no {}/Asia/Tehran (tzdata, "
+     "TZDIR); its place shows no time\n"),
+]
+
+
 def case_damaged_zones(tmux, program):
-    zones = os.path.join(tmux.directory, "zoneinfo")
-    for _, zone in CITIES:
-        os.makedirs(os.path.dirname(os.path.join(zones, zone)), exist_ok=True)
-        shutil.copy(os.path.join(ZONEINFO, zone), os.path.join(zones, zone))
+    for number, (zones, missing, line) in enumerate(MISSING_ZONES):
+        directory = os.path.join(tmux.directory, f"missing{number}")
+        os.mkdir(directory)
+        run = Tmux(directory)
+        zone_directory = copy_zones(os.path.join(directory, "zoneinfo"), zones)
+        try:
+            run.start_program(program, 80, 25,
+                              environment=faked_clock("UTC", "UTC", MOMENT, zone_directory),
+                              arguments=["--true-zones"])
+            grid = overview_complete(run)
+            try:
+                check_rows(grid, "UTC", MOMENT, missing)
+            except Failure as failure:
+                raise Failure(f"without {missing or 'Africa/Dakar'}: {failure}\n{show(grid)}")
+            expect(run.file("status") is None, f"without {missing}: the program still runs")
+            expect(run.file("stderr") == line.format(zone_directory),
+                   f"without {missing}: stderr {run.file('stderr')!r}")
+        finally:
+            run.kill()
+
+    zones = copy_zones(os.path.join(tmux.directory, "zoneinfo"), PLACE_ZONES)
     berlin = os.path.join(zones, "Europe/Berlin")
     for what, data, fault in DAMAGED_BERLIN:
         if os.path.isdir(berlin):

@@ -183,7 +183,7 @@ std::unique_ptr<const TimeZone> SystemZones::load(std::string_view name) const {
     if (descriptor < 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR)
-            throw ZoneUnavailable(zone + " is missing: there is no " + path + " (tzdata, TZDIR)");
+            throw ZoneMissing(zone + " is missing: there is no " + path + " (tzdata, TZDIR)");
         if (error == ELOOP) throw damaged("a loop of symbolic links");
         throw ZoneUnavailable(zone + " cannot be read: " + path + ": " + std::strerror(error));
     }
