@@ -123,8 +123,8 @@ TEST(TrueOverviewTest, AnOwnTimeTypedWithoutZerosIsBerlinsTimeAndTheBannerNamesI
          "Tokio............... 16.05  "},
         {at({23, 12, 2026}, 14, 22, 9, mez), "9", "5", " Angenommene Ortszeit (MEZ): 9:5:0",
          "Tokio............... 17.05  "},
-        {at({15, 7, 2026}, 14, 22, 9, 2 * mez), "9", "60",
-         " Angenommene Ortszeit (MEZ): 9:60:", "Tokio............... 17.0:  "},
+        {at({15, 7, 2026}, 14, 22, 9, 2 * mez), "9", "60", " Angenommene Ortszeit (MEZ): 9:60:",
+         "Tokio............... 17.0:  "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.banner);
