@@ -13,6 +13,7 @@ import datetime
 import glob
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import zoneinfo
@@ -150,12 +151,27 @@ def berlin_header(count):
     return bytes(data)
 
 
+def berlin_version_1():
+    """Europe/Berlin as a version 1 file: its first block alone, with the version byte 0."""
+    data = open(os.path.join(ZONEINFO, "Europe/Berlin"), "rb").read()
+    isut, isstd, leaps, times, types, chars = struct.unpack(">6l", data[20:44])
+    return data[:4] + b"\0" + data[5:44 + times * 5 + types * 6 + chars + leaps * 8 + isstd + isut]
+
+
+DAMAGED = "is damaged: {}: "
+UNUSABLE = "cannot be used: {}: "
+
 # What replaces Europe/Berlin in a copy of the zones, and the end of the line that says so.
 DAMAGED_BERLIN = [
-    ("random bytes", bytes(range(7, 256, 3)) * 4, "no TZif header, not a zone file"),
-    ("2^31 - 1 changes", berlin_header(32), "less data than its header counts"),
-    ("zero time types", berlin_header(36), "no local time types"),
-    ("a directory", None, "a directory"),
+    ("random bytes", bytes(range(7, 256, 3)) * 4, DAMAGED + "no TZif header, not a zone file"),
+    ("20 bytes of text", b"this is no zone file", DAMAGED + "no TZif header, not a zone file"),
+    ("2^31 - 1 changes", berlin_header(32), DAMAGED + "less data than its header counts"),
+    ("zero time types", berlin_header(36), DAMAGED + "no local time types"),
+    ("a directory", None, DAMAGED + "a directory"),
+    ("version 1", berlin_version_1(),
+     UNUSABLE + "a version 1 file, which has no rule for the years after its list"),
+    ("leap seconds", open(os.path.join(ZONEINFO, "right/Europe/Berlin"), "rb").read(),
+     UNUSABLE + "leap-second zone files are not supported"),
 ]
 
 
@@ -202,7 +218,7 @@ def case_damaged_zones(tmux, program):
 
     zones = copy_zones(os.path.join(tmux.directory, "zoneinfo"), PLACE_ZONES)
     berlin = os.path.join(zones, "Europe/Berlin")
-    for what, data, fault in DAMAGED_BERLIN:
+    for what, data, verdict in DAMAGED_BERLIN:
         if os.path.isdir(berlin):
             os.rmdir(berlin)
         else:
@@ -215,7 +231,7 @@ def case_damaged_zones(tmux, program):
         done = subprocess.run(DROP_CLOCK_RIGHT + [program, "--true-zones", "--terminal"],
                               env={**os.environ, "TZDIR": zones}, stdin=subprocess.DEVNULL,
                               capture_output=True, text=True, timeout=30)
-        line = f"stundenring: time zone Europe/Berlin is damaged: {berlin}: {fault}\n"
+        line = f"stundenring: time zone Europe/Berlin {verdict.format(berlin)}\n"
         expect((done.returncode, done.stderr, done.stdout) == (2, line, ""),
                f"{what}: status {done.returncode}, stderr {done.stderr!r}")
 
