@@ -44,6 +44,24 @@ static_assert(
     }(),
     "every link is a place's zone");
 
+// The named zone, else the zone the name links to; throws the name's ZoneMissing when the data
+// has neither.
+std::unique_ptr<const TimeZone> load_by_any_name(const ZoneDatabase& database,
+                                                 std::string_view name) {
+    try {
+        return database.load(name);
+    } catch (const ZoneMissing& missing) {
+        const std::optional<std::string_view> zone = linked_zone(name);
+        if (!zone) throw;
+        const std::string line = missing.what();
+        try {
+            return database.load(*zone);
+        } catch (const ZoneMissing&) {
+            throw ZoneMissing(line);
+        }
+    }
+}
+
 constexpr std::array<std::string_view, 19> day_markers = {
     "-9", "-8", "-7", "-6", "-5", "-4", "-3", "-2", "-1", "  ",
     "+1", "+2", "+3", "+4", "+5", "+6", "+7", "+8", "+9",
@@ -87,24 +105,6 @@ CalendarDate calendar_date(std::int64_t day) {
 // A place's local time at an instant, in seconds since its 1970-01-01 00:00.
 std::int64_t local_seconds(const TimeZone& zone, std::int64_t utc) {
     return utc + zone.utc_offset_seconds(utc);
-}
-
-// The named zone, else the zone the name links to; throws the name's ZoneMissing when the data
-// has neither.
-std::unique_ptr<const TimeZone> load_by_any_name(const ZoneDatabase& database,
-                                                 std::string_view name) {
-    try {
-        return database.load(name);
-    } catch (const ZoneMissing& missing) {
-        const std::optional<std::string_view> zone = linked_zone(name);
-        if (!zone) throw;
-        const std::string line = missing.what();
-        try {
-            return database.load(*zone);
-        } catch (const ZoneMissing&) {
-            throw ZoneMissing(line);
-        }
-    }
 }
 
 // A typed number that is a whole number from 0 to `last`.

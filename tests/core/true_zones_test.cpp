@@ -266,10 +266,11 @@ TEST(TrueZonesTest, AnOwnTimeIsATypedWholeHourAndMinuteInRange) {
         int minute_read;
     };
     const Case cases[] = {
-        {"05", "07", true, 5, 7},      {"00", "00", true, 0, 0},   {"23", "59", true, 23, 59},
-        {" 9", "30", true, 9, 30},     {"9", "5", true, 9, 5},     {"", "", true, 0, 0},
-        {"&H0A", "1E1", true, 10, 10}, {"24", "00", false, 0, 0},  {"12", "60", false, 0, 0},
-        {"-1", "00", false, 0, 0},     {"9.5", "00", false, 0, 0}, {"12", "305", false, 0, 0},
+        {"05", "07", true, 5, 7},   {"00", "00", true, 0, 0},  {"23", "59", true, 23, 59},
+        {" 9", "30", true, 9, 30},  {"9", "5", true, 9, 5},    {"", "", true, 0, 0},
+        {"&H0A", "1E1", true, 10, 10},
+        {"24", "00", false, 0, 0},  {"12", "60", false, 0, 0}, {"-1", "00", false, 0, 0},
+        {"9.5", "00", false, 0, 0}, {"12", "305", false, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.hour) + ":" + std::string(c.minute));
@@ -339,9 +340,9 @@ TEST(TrueZonesTest, AnOwnTimeIsBerlinsTimeOfDayOnBerlinsDate) {
 
 TEST(TrueZonesTest, SummerTimeIsBerlinsOffsetAboveItsStandardOne) {
     const std::pair<LocalDateTime, bool> cases[] = {
-        {clock({15, 1, 2026}, 12, 0, utc), false},   {clock({15, 7, 2026}, 12, 0, utc), true},
-        {clock({29, 3, 2026}, 0, 59, utc), false},   {clock({29, 3, 2026}, 1, 0, utc), true},
-        {clock({25, 10, 2026}, 0, 59, utc), true},   {clock({25, 10, 2026}, 1, 0, utc), false},
+        {clock({15, 1, 2026}, 12, 0, utc), false},  {clock({15, 7, 2026}, 12, 0, utc), true},
+        {clock({29, 3, 2026}, 0, 59, utc), false},  {clock({29, 3, 2026}, 1, 0, utc), true},
+        {clock({25, 10, 2026}, 0, 59, utc), true},  {clock({25, 10, 2026}, 1, 0, utc), false},
         {clock({31, 12, 2026}, 23, 30, utc), false}, {clock({15, 7, 2038}, 12, 0, utc), true},
         {clock({15, 7, 2400}, 12, 0, utc), true},
     };
