@@ -29,7 +29,7 @@ constexpr std::string_view help =
     "Keys: Space opens the menu; 1 overview, 2 own time, 3 system date and time\n"
     "(needs CAP_SYS_TIME), 4 print (needs a CUPS printer), 0 and Return quit.\n"
     "Ctrl+C or Ctrl+Break switches off the pauses.\n"
-    "Exit status: 0 after the farewell box, 2 usage error or zone missing, 61 no\n"
+    "Exit status: 0 after the farewell box, 2 usage error or bad zone data, 61 no\n"
     "screen can be shown, 129 the terminal hung up or the display went away.\n";
 
 constexpr std::string_view version = "stundenring " STUNDENRING_VERSION "\n";

@@ -9,7 +9,7 @@
 
 namespace stundenring {
 
-// A usage error, and a start that cannot be made as asked (a place's zone missing).
+// A usage error, and a start that cannot be made as asked (zone data that cannot be used).
 inline constexpr int exit_status_usage = 2;
 // The help or the version could not be written.
 inline constexpr int exit_status_write_failed = 1;

@@ -39,6 +39,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "stundenring: %s\n", error.what());
         return exit_status_usage;
     }
+    if (true_zones) {
+        for (const std::string& note : true_zones->notes())
+            std::fprintf(stderr, "stundenring: %s\n", note.c_str());
+    }
     // Every report comes after the machine is gone, so it lands on a restored terminal.
     try {
         const auto machine = open_machine(answer.options.presentation, answer.options.plain);

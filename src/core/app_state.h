@@ -34,6 +34,8 @@ struct AppState {
     // With true local times "+1", "-1" or two blanks after the minutes: the place's date
     // against the machine's. Empty with the fixed offsets, which know no date.
     std::string day_marker;
+    // With true local times, a place whose zone is not in the data: its row shows no time.
+    bool time_unknown = false;
 
     // Working values of the row formatting.
     std::string hour_label;

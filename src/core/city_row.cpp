@@ -18,6 +18,9 @@ constexpr std::array<std::pair<int, std::string_view>, 23> wrap_table = {{
     {41, "17."}, {42, "18."}, {43, "19."}, {44, "20."}, {45, "21."},
 }};
 
+// The hour field and minutes of a place whose time is unknown: " --.--".
+constexpr std::string_view unknown_hour_label = "--.";
+
 constexpr int light_grey = 7;
 constexpr int dark_grey = 8;
 
@@ -35,9 +38,13 @@ std::optional<std::string_view> wrapped_hour_label(double shifted_hour) {
 }
 
 std::string city_row_text(AppState& state) {
-    state.hour_label = format_decimal(state.shifted_hour, 0);
-    if (const auto wrapped = wrapped_hour_label(state.shifted_hour)) {
-        state.hour_label = *wrapped;
+    if (state.time_unknown) {
+        state.hour_label = unknown_hour_label;
+    } else {
+        state.hour_label = format_decimal(state.shifted_hour, 0);
+        if (const auto wrapped = wrapped_hour_label(state.shifted_hour)) {
+            state.hour_label = *wrapped;
+        }
     }
     state.hour_label_length = static_cast<double>(state.hour_label.size());
     state.hour_pad = state.hour_label_length < 3 ? "  " : " ";

@@ -13,8 +13,8 @@ namespace stundenring {
 // The fixed label of a shifted hour that wraps past midnight (-1 and 24..45), if it is one.
 std::optional<std::string_view> wrapped_hour_label(double shifted_hour);
 
-// Forms hour_label and hour_pad from shifted_hour; the row's text: label, hour field,
-// minute_text and day_marker.
+// Forms hour_label and hour_pad from shifted_hour ("--." when time_unknown); the row's text:
+// label, hour field, minute_text and day_marker.
 std::string city_row_text(AppState& state);
 
 // Prints the row's text at (city_column, city_row) in the row's stripe colour.

@@ -11,6 +11,7 @@ void select_city(AppState& state) {
         state.city_column = city.column;
         state.city_row = city.row;
         state.day_marker.clear();
+        state.time_unknown = false;
         return;
     }
 }

@@ -62,7 +62,7 @@ static_assert(
     "the table is in screen order: two blocks of eleven rows from row 7");
 
 // Fills city_label, shifted_hour, city_column and city_row for city_index from current_hour,
-// and leaves no day marker. An index that names no city leaves them as they were.
+// and leaves no day marker and a known time. An index that names no city leaves them as they were.
 void select_city(AppState& state);
 
 }  // namespace stundenring

@@ -2,14 +2,62 @@
 #include "core/true_zones.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace stundenring {
 
 namespace {
 
 constexpr std::int64_t seconds_per_day = 86'400;
-constexpr int berlin = 5;
-static_assert(city_table[berlin].zone == "Europe/Berlin", "own times are Berlin's times");
+constexpr int berlin_index = 5;
+static_assert(city_table[berlin_index].zone == "Europe/Berlin", "own times are Berlin's times");
+
+// The places' zones that upstream tzdata keeps only as links to a zone with the same times
+// since 1970 (in its file "backward"): data built without those links still has that zone.
+// clang-format off
+constexpr std::array<std::pair<std::string_view, std::string_view>, 1> zone_links = {{
+    // link            zone it names
+    {"Africa/Dakar",   "Africa/Abidjan"},
+}};
+// clang-format on
+
+// The zone a link names; nothing for any other name.
+constexpr std::optional<std::string_view> linked_zone(std::string_view name) {
+    for (const auto& [link, zone] : zone_links) {
+        if (link == name) return zone;
+    }
+    return std::nullopt;
+}
+
+static_assert(
+    [] {
+        for (const auto& link : zone_links) {
+            bool named = false;
+            for (const CityEntry& city : city_table)
+                named = named || city.zone == link.first;
+            if (!named) return false;
+        }
+        return true;
+    }(),
+    "every link is a place's zone");
+
+// The named zone, else the zone the name links to; throws the name's ZoneMissing when the data
+// has neither.
+std::unique_ptr<const TimeZone> load_by_any_name(const ZoneDatabase& database,
+                                                 std::string_view name) {
+    try {
+        return database.load(name);
+    } catch (const ZoneMissing& missing) {
+        const std::optional<std::string_view> zone = linked_zone(name);
+        if (!zone) throw;
+        const std::string line = missing.what();
+        try {
+            return database.load(*zone);
+        } catch (const ZoneMissing&) {
+            throw ZoneMissing(line);
+        }
+    }
+}
 
 constexpr std::array<std::string_view, 19> day_markers = {
     "-9", "-8", "-7", "-6", "-5", "-4", "-3", "-2", "-1", "  ",
@@ -75,8 +123,18 @@ std::optional<int> decimal_number(std::string_view text, int last) {
 }  // namespace
 
 CityZones::CityZones(const ZoneDatabase& database) {
-    for (const CityEntry& city : city_table)
-        zones_[city.index] = database.load(city.zone);
+    for (const CityEntry& city : city_table) {
+        try {
+            zones_[city.index] = load_by_any_name(database, city.zone);
+        } catch (const ZoneMissing& missing) {
+            if (city.index == berlin_index) throw;
+            notes_.push_back(std::string(missing.what()) + "; its place shows no time");
+        }
+    }
+}
+
+const TimeZone& CityZones::berlin() const {
+    return *zones_[berlin_index];
 }
 
 std::int64_t utc_seconds(const LocalDateTime& reading) {
@@ -99,7 +157,7 @@ std::optional<std::int64_t> own_time_utc_seconds(const CityZones& zones,
                                                  const LocalDateTime& reading) {
     const std::optional<TimeOfDay> time = read_own_time(typed_hour, typed_minute);
     if (!time) return std::nullopt;
-    const TimeZone& zone = zones.zone(berlin);
+    const TimeZone& zone = zones.berlin();
     const std::int64_t today =
         floor_div(local_seconds(zone, utc_seconds(reading)), seconds_per_day);
     const std::int64_t typed = today * seconds_per_day + time->hour * 3600 + time->minute * 60;
@@ -114,7 +172,7 @@ std::optional<std::int64_t> own_time_utc_seconds(const CityZones& zones,
 }
 
 bool is_berlin_summer_time(const CityZones& zones, std::int64_t utc) {
-    const TimeZone& zone = zones.zone(berlin);
+    const TimeZone& zone = zones.berlin();
     // Standard time is the smaller of the offsets at the year's two ends of summer; summer
     // time is anything above it. The year is UTC's, which differs from Berlin's only in hours
     // far from any change.
@@ -135,7 +193,14 @@ void select_city_at(AppState& state, const CityZones& zones, const ShownMoment& 
     if (!(state.city_index >= 0 && state.city_index < city_count)) return;
     const auto index = static_cast<int>(state.city_index);
     if (index != state.city_index) return;
-    const std::int64_t local = local_seconds(zones.zone(index), moment.utc_seconds);
+    const TimeZone* const zone = zones.zone(index);
+    if (zone == nullptr) {
+        state.time_unknown = true;
+        state.minute_text = "--";
+        state.day_marker = day_marker_text(0);
+        return;
+    }
+    const std::int64_t local = local_seconds(*zone, moment.utc_seconds);
     const std::int64_t day = floor_div(local, seconds_per_day);
     const std::int64_t second_of_day = local - day * seconds_per_day;
     state.shifted_hour = static_cast<double>(second_of_day / 3600);

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/machine.h"
 #include "core/app_state.h"
@@ -14,15 +16,23 @@
 
 namespace stundenring {
 
-// The zones of the city table, loaded once at start-up, so that a missing or damaged one stops
-// the program before anything is shown instead of giving a wrong row.
+// The zones of the city table, loaded once at start-up, so that damaged data stops the program
+// before anything is shown instead of giving a wrong row. A place whose zone the data lacks,
+// under its name and under the zone the name links to upstream, is shown without a time.
 class CityZones {
 public:
-    explicit CityZones(const ZoneDatabase& database);  // throws ZoneUnavailable
-    const TimeZone& zone(int index) const { return *zones_[index]; }
+    // Throws ZoneUnavailable for a zone that cannot be used, and ZoneMissing when Berlin's is
+    // missing, whose time own times are.
+    explicit CityZones(const ZoneDatabase& database);
+    // The place's zone; null when the data has none for it.
+    const TimeZone* zone(int index) const { return zones_[index].get(); }
+    const TimeZone& berlin() const;
+    // One line for each place without a zone, saying which zone is missing.
+    const std::vector<std::string>& notes() const { return notes_; }
 
 private:
     std::array<std::unique_ptr<const TimeZone>, city_count> zones_;
+    std::vector<std::string> notes_;
 };
 
 // The instant of a clock reading, in seconds since 1970-01-01 00:00 UTC.
@@ -55,7 +65,8 @@ struct ShownMoment {
 std::string_view day_marker_text(std::int64_t days);
 
 // select_city, then the place's true local time at the moment: shifted_hour its hour (0..23),
-// minute_text its two minute digits and day_marker its date against the header's.
+// minute_text its two minute digits and day_marker its date against the header's; for a place
+// without a zone time_unknown, and two dashes for the minutes.
 void select_city_at(AppState& state, const CityZones& zones, const ShownMoment& moment);
 
 }  // namespace stundenring

@@ -15,6 +15,11 @@ struct ZoneUnavailable : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A zone the data does not have at all, where other data may have it under another name.
+struct ZoneMissing : ZoneUnavailable {
+    using ZoneUnavailable::ZoneUnavailable;
+};
+
 // One zone's rules: the offset from UTC in force at any instant, in every year.
 class TimeZone {
 public:
@@ -26,7 +31,8 @@ public:
 class ZoneDatabase {
 public:
     virtual ~ZoneDatabase() = default;
-    // The named zone with its rules read in full; throws ZoneUnavailable.
+    // The named zone with its rules read in full; throws ZoneMissing when the data has no zone
+    // of that name, ZoneUnavailable when it has one that cannot be used.
     virtual std::unique_ptr<const TimeZone> load(std::string_view name) const = 0;
 };
 

@@ -11,6 +11,7 @@
 #include "core/true_zones.h"
 #include "machines/linux/system_zones.h"
 #include "support/differential_run.h"
+#include "support/zones_without.h"
 
 namespace stundenring {
 namespace {
@@ -103,13 +104,18 @@ const CityZones* zones() {
     return &loaded;
 }
 
+const CityZones* zones_without_teheran() {
+    static const CityZones loaded{testing::ZonesWithout({"Asia/Tehran"})};
+    return &loaded;
+}
+
 struct Script {
     const char* what;
     LocalDateTime start;
     std::vector<ScriptEvent> events;
     std::int64_t length_ns;
     ScreenId reaches = ScreenId::main_screen_redraw;  // a screen the script gets to
-    bool true_zones = false;
+    const CityZones* true_zones = nullptr;
 };
 
 std::vector<ScriptEvent> own_time_run_with_keys(int keys_during_run) {
@@ -201,24 +207,30 @@ std::vector<Script> scripts() {
                           at({29, 3, 2026}, 0, 59, 41, 13),
                           {},
                           40 * s};
-        true_zones.true_zones = true;
+        true_zones.true_zones = zones();
         table.push_back(true_zones);
         Script own_time{"an own time in true local times", at({29, 3, 2026}, 0, 59, 41, 13),
                         own_time_run_with_keys(3), 30 * s, ScreenId::clock_restore};
-        own_time.true_zones = true;
+        own_time.true_zones = zones();
         table.push_back(own_time);
         // The machine's midnight redraws every row at once, in the overview and in a run.
         Script midnight{"true local times across the machine's midnight",
                         at({15, 7, 2026}, 23, 59, 50, 17, 7200),
                         {},
                         30 * s};
-        midnight.true_zones = true;
+        midnight.true_zones = zones();
         table.push_back(midnight);
         Script midnight_run{"an own time in true local times across the machine's midnight",
                             at({15, 7, 2026}, 23, 59, 40, 61, 7200), own_time_run_with_keys(2),
                             30 * s, ScreenId::clock_restore};
-        midnight_run.true_zones = true;
+        midnight_run.true_zones = zones();
         table.push_back(midnight_run);
+        Script no_zone{"true local times with a place without a zone",
+                       at({23, 12, 2026}, 14, 7, 31, 40),
+                       {},
+                       40 * s};
+        no_zone.true_zones = zones_without_teheran();
+        table.push_back(no_zone);
     }
     return table;
 }
@@ -226,8 +238,8 @@ std::vector<Script> scripts() {
 TEST(QuietPassesTest, SleepingShowsAndDoesWhatWakingForEveryPassDoes) {
     for (const Script& script : scripts()) {
         SCOPED_TRACE(script.what);
-        const testing::DifferentialOutcome outcome = play_twice(
-            script.start, script.events, script.length_ns, script.true_zones ? zones() : nullptr);
+        const testing::DifferentialOutcome outcome =
+            play_twice(script.start, script.events, script.length_ns, script.true_zones);
         EXPECT_EQ(outcome.difference, "");
         EXPECT_LE(outcome.waits_sleeping, outcome.waits_plain);
         EXPECT_NE(std::find(outcome.screens.begin(), outcome.screens.end(), script.reaches),

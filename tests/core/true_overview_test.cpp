@@ -7,6 +7,7 @@
 #include "core/true_zones.h"
 #include "machines/linux/system_zones.h"
 #include "support/virtual_program.h"
+#include "support/zones_without.h"
 
 namespace stundenring {
 namespace {
@@ -266,6 +267,29 @@ TEST(TrueOverviewTest, ThePrintedPageShowsTheRowsWithTheirMarkers) {
                         "Denver..............  6.07  \n"),
               std::string::npos)
         << page;
+}
+
+// A place whose zone the data lacks keeps its row, without a time, on the screen through the
+// minutes and on the printed page; the other places show theirs.
+TEST(TrueOverviewTest, APlaceWithoutAZoneShowsDashesForItsTime) {
+    const int teheran = 12;
+    const int tokio = 15;
+    const CityZones without_teheran{testing::ZonesWithout({"Asia/Tehran"})};
+    VirtualProgram program(at({23, 12, 2026}, 14, 7, 31, mez), ScreenId::start_up,
+                           &without_teheran);
+    program.run_passes(city_count);
+    EXPECT_EQ(city_row(program, teheran), "Teheran............. --.--  ");
+    EXPECT_EQ(program.machine.foreground(45, 8, 28), 8);
+    EXPECT_EQ(city_row(program, tokio), "Tokio............... 22.07  ");
+    program.run_for_ns(60'000 * ms);
+    EXPECT_EQ(city_row(program, teheran), "Teheran............. --.--  ");
+    EXPECT_EQ(city_row(program, tokio), "Tokio............... 22.08  ");
+    program.type(" 4");
+    ASSERT_EQ(program.machine.printed_pages().size(), 1u);
+    EXPECT_NE(program.machine.printed_pages()[0].find(
+                  "\nBermudas............  9.08                  Teheran............. --.--  \n"),
+              std::string::npos)
+        << program.machine.printed_pages()[0];
 }
 
 TEST(TrueOverviewTest, TheRowsFollowAClockSetInMenuItemThree) {

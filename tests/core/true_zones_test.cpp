@@ -3,11 +3,13 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/city_row.h"
 #include "core/city_table.h"
 #include "core/true_zones.h"
 #include "machines/linux/system_zones.h"
+#include "support/zones_without.h"
 
 namespace stundenring {
 namespace {
@@ -141,6 +143,94 @@ TEST(TrueZonesTest, EachRowShowsThePlacesLocalTimeAndItsDateAgainstTheHeader) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.when) + ", " + std::string(c.city));
         EXPECT_EQ(row_at(c.city, utc_seconds(c.clock), c.clock.date), c.row);
+    }
+}
+
+// Every row in turn, as the cycle selects them, at 12:00 UTC in winter: a place whose zone is
+// missing under its name is shown in the zone the name links to upstream, and with neither
+// without a time, one note each.
+TEST(TrueZonesTest, APlaceWhoseZoneIsMissingShowsNoTimeUnlessItsNameIsALink) {
+    const std::string_view dakar = "Dakar............... 12.00  ";
+    const std::string_view teheran = "Teheran............. 15.30  ";
+    const std::string_view tokio = "Tokio............... 21.00  ";
+    struct Case {
+        std::vector<std::string_view> missing;
+        std::string_view dakar;
+        std::string_view teheran;
+        std::string_view tokio;
+        std::vector<std::string> notes;
+    };
+    const Case cases[] = {
+        {{}, dakar, teheran, tokio, {}},
+        {{"Africa/Dakar"}, dakar, teheran, tokio, {}},
+        {{"Africa/Abidjan"}, dakar, teheran, tokio, {}},
+        {{"Africa/Dakar", "Africa/Abidjan"},
+         "Dakar............... --.--  ",
+         teheran,
+         tokio,
+         {"Africa/Dakar is missing; its place shows no time"}},
+        {{"Asia/Tehran"},
+         dakar,
+         "Teheran............. --.--  ",
+         tokio,
+         {"Asia/Tehran is missing; its place shows no time"}},
+        {{"Asia/Tokyo", "Asia/Tehran"},
+         dakar,
+         "Teheran............. --.--  ",
+         "Tokio............... --.--  ",
+         {"Asia/Tehran is missing; its place shows no time",
+          "Asia/Tokyo is missing; its place shows no time"}},
+    };
+    const std::int64_t noon = utc_seconds(clock({15, 1, 2026}, 12, 0, utc));
+    for (const Case& c : cases) {
+        std::string missing;
+        for (const std::string_view name : c.missing)
+            missing += std::string(name) + " ";
+        SCOPED_TRACE("missing: " + missing);
+        const CityZones loaded{testing::ZonesWithout(c.missing)};
+        EXPECT_EQ(loaded.notes(), c.notes);
+        AppState state;
+        for (int round = 0; round < 2; ++round) {
+            for (state.city_index = 0; state.city_index < city_count; state.city_index += 1) {
+                select_city_at(state, loaded, ShownMoment{noon, {15, 1, 2026}});
+                const std::string row = city_row_text(state);
+                if (state.city_index == city("Dakar")) {
+                    EXPECT_EQ(row, c.dakar);
+                } else if (state.city_index == city("Teheran")) {
+                    EXPECT_EQ(row, c.teheran);
+                } else if (state.city_index == city("Tokio")) {
+                    EXPECT_EQ(row, c.tokio);
+                } else {
+                    EXPECT_EQ(row, row_at(state.city_label, noon, {15, 1, 2026}));
+                }
+            }
+        }
+    }
+}
+
+// Damaged data stops the start, as does a missing Berlin, whose time own times are.
+TEST(TrueZonesTest, DamagedDataOrBerlinMissingStopsTheStart) {
+    struct Case {
+        std::vector<std::string_view> missing;
+        std::vector<std::string_view> damaged;
+        std::string_view line;
+        bool missing_zone;
+    };
+    const Case cases[] = {
+        {{}, {"Asia/Tehran"}, "Asia/Tehran is damaged", false},
+        {{"Africa/Dakar"}, {"Africa/Abidjan"}, "Africa/Abidjan is damaged", false},
+        {{"Asia/Tokyo"}, {"Asia/Tehran"}, "Asia/Tehran is damaged", false},
+        {{"Europe/Berlin"}, {}, "Europe/Berlin is missing", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        try {
+            const CityZones loaded{testing::ZonesWithout(c.missing, c.damaged)};
+            ADD_FAILURE() << "loaded";
+        } catch (const ZoneUnavailable& error) {
+            EXPECT_EQ(std::string(error.what()), c.line);
+            EXPECT_EQ(dynamic_cast<const ZoneMissing*>(&error) != nullptr, c.missing_zone);
+        }
     }
 }
 

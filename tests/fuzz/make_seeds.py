@@ -190,16 +190,25 @@ DIFFERENTIAL = {
     script_key("0") + script_wait(400) + script_click(312, 189) + script_wait(1400),
 }
 
-# --- Zone files: a fat one as Debian ships it, slim ones as zic makes them by default -------
+# --- Zone files: fat ones as Debian ships them (one with leap seconds), slim ones as zic makes
+# them by default, and a version 1 file, the first block of a fat one alone -------------------
 
 ZONEINFO = "/usr/share/zoneinfo"
-FAT_ZONES = {"berlin_fat": "Europe/Berlin"}
+FAT_ZONES = {"berlin_fat": "Europe/Berlin", "berlin_right": "right/Europe/Berlin"}
 SLIM_ZONES = {"sydney_slim": "Australia/Sydney", "apia_slim": "Pacific/Apia"}
+
+
+def version_1(fat):
+    """The first block of a fat file, with the version byte 0."""
+    isut, isstd, leaps, times, types, chars = struct.unpack(">6l", fat[20:44])
+    size = 44 + times * 5 + types * 6 + chars + leaps * 8 + isstd + isut
+    return fat[:4] + b"\0" + fat[5:size]
 
 
 def zone_files():
     files = {name: open(os.path.join(ZONEINFO, zone), "rb").read()
              for name, zone in FAT_ZONES.items()}
+    files["berlin_version1"] = version_1(files["berlin_fat"])
     with tempfile.TemporaryDirectory() as slim:
         subprocess.run(["zic", "-b", "slim", "-d", slim, os.path.join(ZONEINFO, "tzdata.zi")],
                        check=True, env={**os.environ, "PATH": os.environ["PATH"] + ":/usr/sbin"})

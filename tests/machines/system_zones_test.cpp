@@ -171,6 +171,66 @@ Zone	Test/Late	10:04:52 -	LMT	1895 Feb
     }
 }
 
+// Files whose times after their list, or whose seconds, the program cannot follow: each is one
+// line saying so, and a file without a rule whose zone no longer changes is taken as it is.
+TEST(SystemZonesTest, AZoneFileWhoseTimesCannotBeFollowedIsRefused) {
+    const ScratchDirectory directory;
+    compile_zones(directory.path(), "fat");
+    // The same zone with leap seconds, as the "right" zones have them.
+    const fs::path leaps = directory.path() / "leaps";
+    write_file(directory.path() / "leaps" / "leapseconds", "Leap\t2016\tDec\t31\t23:59:60\t+\tS\n");
+    const std::string command = "PATH=\"$PATH:/usr/sbin\" zic -b fat -L '" +
+                                (leaps / "leapseconds").string() + "' -d '" + leaps.string() +
+                                "' '" + (directory.path() / "source.zi").string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    // A version 1 file is the first block alone, with the version byte 0; the version 2 rule
+    // is the last line.
+    const auto version_1 = [&](std::string_view zone) {
+        std::string bytes = read_file(directory.path() / zone);
+        bytes.resize(bytes.find("TZif", 4));
+        bytes[4] = '\0';
+        return bytes;
+    };
+    const auto empty_rule = [&](std::string_view zone) {
+        std::string bytes = read_file(directory.path() / zone);
+        bytes.resize(bytes.rfind('\n', bytes.size() - 2) + 1);
+        return bytes + "\n";
+    };
+
+    struct Case {
+        std::string_view what;
+        std::string bytes;
+        std::string_view why;  // empty: loaded
+        int offset_2040;       // 15 July 2040, 12:00 UTC
+    };
+    const Case cases[] = {
+        {"version 1, summer time every year", version_1("Test/Europe"),
+         "a version 1 file, which has no rule for the years after its list", 0},
+        {"version 1, the same offset since 2011", version_1("Test/DateLine"), "", 13 * hours},
+        {"an empty rule, summer time every year", empty_rule("Test/Europe"),
+         "an empty rule for the years after its list", 0},
+        {"an empty rule, the same offset since 2011", empty_rule("Test/DateLine"), "", 13 * hours},
+        {"leap seconds", read_file(leaps / "Test/Europe"),
+         "leap-second zone files are not supported", 0},
+    };
+    const SystemZones zones(directory.path().string());
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "Refused/" + std::to_string(++number);
+        write_file(directory.path() / name, c.bytes);
+        try {
+            const auto zone = zones.load(name);
+            EXPECT_EQ(c.why, "") << "loaded";
+            EXPECT_EQ(zone->utc_offset_seconds(utc({15, 7, 2040}, 12, 0, 0)), c.offset_2040);
+        } catch (const ZoneUnavailable& error) {
+            EXPECT_EQ(std::string(error.what()), "time zone " + name + " cannot be used: " +
+                                                     (directory.path() / name).string() + ": " +
+                                                     std::string(c.why));
+        }
+    }
+}
+
 // The TZif layout: a 44-byte header (magic, version, six counts: isut, isstd, leap, time,
 // type, char), its data; from version 2 the same with 8-byte times, then "\nrule\n".
 TEST(SystemZonesTest, EachDamagedZoneFileIsOneLineNamingTheZoneAndItsFault) {
@@ -201,6 +261,8 @@ TEST(SystemZonesTest, EachDamagedZoneFileIsOneLineNamingTheZoneAndItsFault) {
     const Case cases[] = {
         {"random bytes", random, "no TZif header, not a zone file"},
         {"text", std::string(zic_source), "no TZif header, not a zone file"},
+        {"20 bytes of text", "this is no zone file", "no TZif header, not a zone file"},
+        {"3 bytes of text", "Zon", "no TZif header, not a zone file"},
         {"empty", "", short_header},
         {"cut in the magic", sound.substr(0, 3), short_header},
         {"cut after the magic", sound.substr(0, 4), short_header},
@@ -228,6 +290,15 @@ TEST(SystemZonesTest, EachDamagedZoneFileIsOneLineNamingTheZoneAndItsFault) {
         {"zero time types in version 2", count(sound, second + 36, 0), "no local time types"},
         {"257 time types", count(sound, 36, 257), "more local time types than can be numbered"},
         {"zero abbreviation bytes", count(sound, second + 40, 0), "no time zone abbreviations"},
+        {"a change to a type it lacks",
+         [&] {
+             std::string bytes = sound;
+             // The first change's type, after the first block's 4-byte times (fewer than 256).
+             EXPECT_EQ(sound.substr(32, 3), std::string(3, '\0'));
+             bytes[44 + 4 * static_cast<unsigned char>(sound[35])] = 9;
+             return bytes;
+         }(),
+         "a change to a local time type it does not have"},
         {"a wrong indicator count", count(sound, 20, 1),
          "indicator counts unlike its count of local time types"},
         {"an unknown version",

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The real program with --true-zones in tmux, its clock moved to a chosen moment by
 libfaketime: every city row against Python's zoneinfo, for several TZ values of the machine, on
-the system's zone files and on slim ones; and damaged zone files, each one line and status 2.
+the system's zone files and on slim ones; damaged zone files, each one line and status 2; and
+zones missing from the data: a link shown in the zone it names, another place without a time
+and one line saying so.
 
 Usage: true_zones_e2e.py PROGRAM true_zones|damaged_zones. The program runs without the right
 to set the clock; libfaketime changes only what the program reads.
@@ -11,6 +13,7 @@ import datetime
 import glob
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import zoneinfo
@@ -65,9 +68,12 @@ def faketime_library():
     return found[0]
 
 
-def city_row(index, moment, header_date):
-    """The row as true local times show it: hour, minutes and the day against the header."""
+def city_row(index, moment, header_date, missing=()):
+    """The row as true local times show it: hour, minutes and the day against the header; a
+    place whose zone is missing, without a time."""
     label, zone = CITIES[index]
+    if zone in missing:
+        return f"{label.ljust(20, '.')} --.--  "
     local = moment.astimezone(zoneinfo.ZoneInfo(zone))
     days = (local.date() - header_date).days
     marker = {0: "  ", 1: "+1", -1: "-1"}[days]
@@ -81,7 +87,7 @@ def slim_zone_files(directory):
     return directory
 
 
-def check_rows(grid, machine_zone, moment):
+def check_rows(grid, machine_zone, moment, missing=()):
     """All 22 rows, each for a moment of the first minute, and their colours."""
     moments = [moment, moment + datetime.timedelta(minutes=1)]
     header_date = moment.astimezone(zoneinfo.ZoneInfo(machine_zone)).date()
@@ -93,7 +99,7 @@ def check_rows(grid, machine_zone, moment):
     for index in range(22):
         column, row = city_cell(index)
         shown = text(grid, column, row, 28)
-        wanted = [city_row(index, m, header_date) for m in moments]
+        wanted = [city_row(index, m, header_date, missing) for m in moments]
         expect(shown in wanted, f"city row {index}: {shown!r}, wanted {wanted[0]!r}")
         stripe = GREY if row % 2 else DARK_GREY
         found = colours(grid, column, row, 28)
@@ -101,24 +107,30 @@ def check_rows(grid, machine_zone, moment):
                f"city row {index}: colours {found}")
 
 
-def case_true_zones(tmux, program):
-    environment = {
+def faked_clock(tz, machine_zone, moment, zone_directory):
+    """The environment of a program whose clock starts at the moment, on the zone files given
+    (empty: the system's)."""
+    # libfaketime reads its start ("@": the clock runs on from there) in the TZ given.
+    start = moment.astimezone(zoneinfo.ZoneInfo(machine_zone))
+    return {
         "LD_PRELOAD": faketime_library(),
         "FAKETIME_DONT_FAKE_MONOTONIC": "1",  # the pauses keep their real length
+        "FAKETIME": start.strftime("@%Y-%m-%d %H:%M:%S"),
         # In the sanitizer build the runtime is not the first library any more.
         "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0",
+        "TZ": tz,
+        "TZDIR": zone_directory,
     }
+
+
+def case_true_zones(tmux, program):
     slim = slim_zone_files(os.path.join(tmux.directory, "slim"))
     for number, (tz, machine_zone, moment, slim_files) in enumerate(MACHINE_ZONES):
         directory = os.path.join(tmux.directory, str(number))
         os.mkdir(directory)
         run = Tmux(directory)
         try:
-            # libfaketime reads its start ("@": the clock runs on from there) in the TZ given.
-            start = moment.astimezone(zoneinfo.ZoneInfo(machine_zone))
-            environment["TZ"] = tz
-            environment["TZDIR"] = slim if slim_files else ""
-            environment["FAKETIME"] = start.strftime("@%Y-%m-%d %H:%M:%S")
+            environment = faked_clock(tz, machine_zone, moment, slim if slim_files else "")
             run.start_program(program, 80, 25, environment=environment,
                               arguments=["--true-zones"])
             grid = overview_complete(run)
@@ -139,22 +151,74 @@ def berlin_header(count):
     return bytes(data)
 
 
+def berlin_version_1():
+    """Europe/Berlin as a version 1 file: its first block alone, with the version byte 0."""
+    data = open(os.path.join(ZONEINFO, "Europe/Berlin"), "rb").read()
+    isut, isstd, leaps, times, types, chars = struct.unpack(">6l", data[20:44])
+    return data[:4] + b"\0" + data[5:44 + times * 5 + types * 6 + chars + leaps * 8 + isstd + isut]
+
+
+DAMAGED = "is damaged: {}: "
+UNUSABLE = "cannot be used: {}: "
+
 # What replaces Europe/Berlin in a copy of the zones, and the end of the line that says so.
 DAMAGED_BERLIN = [
-    ("random bytes", bytes(range(7, 256, 3)) * 4, "no TZif header, not a zone file"),
-    ("2^31 - 1 changes", berlin_header(32), "less data than its header counts"),
-    ("zero time types", berlin_header(36), "no local time types"),
-    ("a directory", None, "a directory"),
+    ("random bytes", bytes(range(7, 256, 3)) * 4, DAMAGED + "no TZif header, not a zone file"),
+    ("20 bytes of text", b"this is no zone file", DAMAGED + "no TZif header, not a zone file"),
+    ("2^31 - 1 changes", berlin_header(32), DAMAGED + "less data than its header counts"),
+    ("zero time types", berlin_header(36), DAMAGED + "no local time types"),
+    ("a directory", None, DAMAGED + "a directory"),
+    ("version 1", berlin_version_1(),
+     UNUSABLE + "a version 1 file, which has no rule for the years after its list"),
+    ("leap seconds", open(os.path.join(ZONEINFO, "right/Europe/Berlin"), "rb").read(),
+     UNUSABLE + "leap-second zone files are not supported"),
+]
+
+
+def copy_zones(directory, zones):
+    """A zone directory of the named zones, copied from the system's."""
+    for zone in zones:
+        os.makedirs(os.path.dirname(os.path.join(directory, zone)), exist_ok=True)
+        shutil.copy(os.path.join(ZONEINFO, zone), os.path.join(directory, zone))
+    return directory
+
+
+PLACE_ZONES = [zone for _, zone in CITIES]
+
+# Zone directories with some zones only: the zones there (Africa/Abidjan, which Africa/Dakar
+# links to, in place of Dakar), the places shown without a time and the line on standard error.
+MISSING_ZONES = [
+    (["Africa/Abidjan"] + [z for z in PLACE_ZONES if z != "Africa/Dakar"], [], ""),
+    ([z for z in PLACE_ZONES if z != "Asia/Tehran"], ["Asia/Tehran"],
+     "stundenring: time zone Asia/Tehran is missing: there is no {}/Asia/Tehran (tzdata, "
+     "TZDIR); its place shows no time\n"),
 ]
 
 
 def case_damaged_zones(tmux, program):
-    zones = os.path.join(tmux.directory, "zoneinfo")
-    for _, zone in CITIES:
-        os.makedirs(os.path.dirname(os.path.join(zones, zone)), exist_ok=True)
-        shutil.copy(os.path.join(ZONEINFO, zone), os.path.join(zones, zone))
+    for number, (zones, missing, line) in enumerate(MISSING_ZONES):
+        directory = os.path.join(tmux.directory, f"missing{number}")
+        os.mkdir(directory)
+        run = Tmux(directory)
+        zone_directory = copy_zones(os.path.join(directory, "zoneinfo"), zones)
+        try:
+            run.start_program(program, 80, 25,
+                              environment=faked_clock("UTC", "UTC", MOMENT, zone_directory),
+                              arguments=["--true-zones"])
+            grid = overview_complete(run)
+            try:
+                check_rows(grid, "UTC", MOMENT, missing)
+            except Failure as failure:
+                raise Failure(f"without {missing or 'Africa/Dakar'}: {failure}\n{show(grid)}")
+            expect(run.file("status") is None, f"without {missing}: the program still runs")
+            expect(run.file("stderr") == line.format(zone_directory),
+                   f"without {missing}: stderr {run.file('stderr')!r}")
+        finally:
+            run.kill()
+
+    zones = copy_zones(os.path.join(tmux.directory, "zoneinfo"), PLACE_ZONES)
     berlin = os.path.join(zones, "Europe/Berlin")
-    for what, data, fault in DAMAGED_BERLIN:
+    for what, data, verdict in DAMAGED_BERLIN:
         if os.path.isdir(berlin):
             os.rmdir(berlin)
         else:
@@ -167,7 +231,7 @@ def case_damaged_zones(tmux, program):
         done = subprocess.run(DROP_CLOCK_RIGHT + [program, "--true-zones", "--terminal"],
                               env={**os.environ, "TZDIR": zones}, stdin=subprocess.DEVNULL,
                               capture_output=True, text=True, timeout=30)
-        line = f"stundenring: time zone Europe/Berlin is damaged: {berlin}: {fault}\n"
+        line = f"stundenring: time zone Europe/Berlin {verdict.format(berlin)}\n"
         expect((done.returncode, done.stderr, done.stdout) == (2, line, ""),
                f"{what}: status {done.returncode}, stderr {done.stderr!r}")
 

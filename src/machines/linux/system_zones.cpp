@@ -15,6 +15,7 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 
 namespace stundenring::linux_system {
@@ -46,32 +47,69 @@ std::int64_t count_at(std::string_view bytes, std::size_t position) {
     return static_cast<std::int32_t>(value);  // a count above 2^31 - 1 reads as negative
 }
 
+std::int64_t time_at(std::string_view bytes, std::size_t position, std::int64_t time_size) {
+    std::uint64_t value = 0;
+    for (std::int64_t i = 0; i < time_size; ++i)
+        value = value << 8 | static_cast<unsigned char>(bytes[position + i]);
+    return time_size == 4 ? static_cast<std::int32_t>(value) : static_cast<std::int64_t>(value);
+}
+
+// One header and the data it counts, as far as the program needs them.
+struct Block {
+    std::string fault;  // empty when sound
+    bool leap_seconds = false;
+    std::optional<std::int64_t> last_change = std::nullopt;
+};
+
 // Checks one header and the data it counts, with times of `time_size` bytes; advances
-// `position` past them. The fault, or empty.
-std::string block_fault(std::string_view bytes, std::size_t& position, std::int64_t time_size) {
-    if (bytes.size() - position < header_size) return "cut short in its header";
-    if (bytes.substr(position, 4) != "TZif") return "no TZif header, not a zone file";
+// `position` past them.
+Block read_block(std::string_view bytes, std::size_t& position, std::int64_t time_size) {
+    // A file cut within its magic is still a zone file cut short.
+    constexpr std::string_view magic = "TZif";
+    if (!magic.starts_with(bytes.substr(position, magic.size())))
+        return {"no TZif header, not a zone file"};
+    if (bytes.size() - position < header_size) return {"cut short in its header"};
     const char version = bytes[position + 4];
-    if (version != '\0' && (version < '2' || version > '9')) return "an unknown TZif version";
+    if (version != '\0' && (version < '2' || version > '9')) return {"an unknown TZif version"};
     // isutcnt, isstdcnt, leapcnt, timecnt, typecnt, charcnt
     std::array<std::int64_t, 6> counts{};
     for (std::size_t i = 0; i < counts.size(); ++i) {
         counts[i] = count_at(bytes, position + 20 + 4 * i);
-        if (counts[i] < 0) return "a negative count in its header";
+        if (counts[i] < 0) return {"a negative count in its header"};
     }
     const auto [isut, isstd, leaps, times, types, chars] = counts;
-    if (types == 0) return "no local time types";
-    if (types > most_types) return "more local time types than can be numbered";
-    if (chars == 0) return "no time zone abbreviations";
+    if (types == 0) return {"no local time types"};
+    if (types > most_types) return {"more local time types than can be numbered"};
+    if (chars == 0) return {"no time zone abbreviations"};
     if ((isut != 0 && isut != types) || (isstd != 0 && isstd != types))
-        return "indicator counts unlike its count of local time types";
+        return {"indicator counts unlike its count of local time types"};
     const std::int64_t data =
         times * (time_size + 1) + types * 6 + chars + leaps * (time_size + 4) + isstd + isut;
     position += header_size;
     if (data > static_cast<std::int64_t>(bytes.size() - position))
-        return "less data than its header counts";
+        return {"less data than its header counts"};
+    Block block;
+    block.leap_seconds = leaps > 0;
+    // The changes' times in order, the type each changes to, then each type's offset first.
+    const auto time_of = [&](std::int64_t change) {
+        return time_at(bytes, position + static_cast<std::size_t>(change * time_size), time_size);
+    };
+    const std::size_t type_indices = position + static_cast<std::size_t>(times * time_size);
+    const std::size_t type_records = type_indices + static_cast<std::size_t>(times);
+    const auto offset_of = [&](std::int64_t type) {
+        return count_at(bytes, type_records + static_cast<std::size_t>(type * 6));
+    };
+    // Type 0 holds before the first change. A change to the offset already in force (zic adds
+    // one where 32-bit times end) changes nothing.
+    std::int64_t offset = offset_of(0);
+    for (std::int64_t change = 0; change < times; ++change) {
+        const auto type = static_cast<unsigned char>(bytes[type_indices + change]);
+        if (type >= types) return {"a change to a local time type it does not have"};
+        if (offset_of(type) != offset) block.last_change = time_of(change);
+        offset = offset_of(type);
+    }
     position += static_cast<std::size_t>(data);
-    return {};
+    return block;
 }
 
 // CCTZ keeps every zone it has read, by name, and tells of a doubtful one on std::clog only
@@ -88,16 +126,37 @@ std::map<std::string, std::string>& first_complaints() {
 
 }  // namespace
 
-std::string tzif_fault(std::string_view bytes) {
+TzifCheck check_tzif(std::string_view bytes) {
     std::size_t position = 0;
-    if (std::string fault = block_fault(bytes, position, 4); !fault.empty()) return fault;
-    if (bytes[4] == '\0') return {};
-    // Version 2 and later: the same again with 8-byte times, then the rule for later years
-    // between two newlines.
-    if (std::string fault = block_fault(bytes, position, 8); !fault.empty()) return fault;
-    const std::string_view footer = bytes.substr(position);
-    if (footer.empty() || footer[0] != '\n' || footer.find('\n', 1) == std::string_view::npos)
-        return "no rule for the years after its list";
+    Block block = read_block(bytes, position, 4);
+    if (!block.fault.empty()) return {TzifCheck::Verdict::damaged, block.fault};
+    const bool version_1 = bytes[4] == '\0';
+    std::string_view rule;
+    if (!version_1) {
+        // Version 2 and later: the same again with 8-byte times, then the rule for later years
+        // between two newlines. The library reads this second block alone.
+        const bool first_leaps = block.leap_seconds;
+        block = read_block(bytes, position, 8);
+        if (!block.fault.empty()) return {TzifCheck::Verdict::damaged, block.fault};
+        block.leap_seconds = block.leap_seconds || first_leaps;
+        const std::string_view footer = bytes.substr(position);
+        const std::size_t end = footer.empty() ? std::string_view::npos : footer.find('\n', 1);
+        if (footer.empty() || footer[0] != '\n' || end == std::string_view::npos)
+            return {TzifCheck::Verdict::damaged, "no rule for the years after its list"};
+        rule = footer.substr(1, end - 1);
+    }
+    // Their times count leap seconds, which the clock's do not.
+    if (block.leap_seconds)
+        return {TzifCheck::Verdict::unusable, "leap-second zone files are not supported"};
+    // Without a rule the last local time type holds after the list. The list of a file without
+    // one ends in 2037 at the latest, where 32-bit times end: a zone that still changed in that
+    // year keeps changing after it, and what it does then is not in the file.
+    constexpr std::int64_t year_2037 = 2'114'380'800;
+    if (rule.empty() && block.last_change && *block.last_change >= year_2037) {
+        return {TzifCheck::Verdict::unusable,
+                version_1 ? "a version 1 file, which has no rule for the years after its list"
+                          : "an empty rule for the years after its list"};
+    }
     return {};
 }
 
@@ -117,11 +176,14 @@ std::unique_ptr<const TimeZone> SystemZones::load(std::string_view name) const {
     const auto damaged = [&](std::string_view fault) {
         return ZoneUnavailable(zone + " is damaged: " + path + ": " + std::string(fault));
     };
+    const auto unusable = [&](std::string_view why) {
+        return ZoneUnavailable(zone + " cannot be used: " + path + ": " + std::string(why));
+    };
     const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR)
-            throw ZoneUnavailable(zone + " is missing: there is no " + path + " (tzdata, TZDIR)");
+            throw ZoneMissing(zone + " is missing: there is no " + path + " (tzdata, TZDIR)");
         if (error == ELOOP) throw damaged("a loop of symbolic links");
         throw ZoneUnavailable(zone + " cannot be read: " + path + ": " + std::strerror(error));
     }
@@ -140,7 +202,9 @@ std::unique_ptr<const TimeZone> SystemZones::load(std::string_view name) const {
     close(descriptor);
     if (!regular) throw damaged(S_ISDIR(status.st_mode) ? "a directory" : "not a regular file");
     if (bytes.size() > largest_file) throw damaged("too large for a zone file");
-    if (const std::string fault = tzif_fault(bytes); !fault.empty()) throw damaged(fault);
+    const TzifCheck check = check_tzif(bytes);
+    if (check.verdict == TzifCheck::Verdict::damaged) throw damaged(check.why);
+    if (check.verdict == TzifCheck::Verdict::unusable) throw unusable(check.why);
     // CCTZ reads the file again: the path is the name, so that the file checked is the one read.
     cctz::time_zone loaded;
     bool accepted = false;
@@ -158,11 +222,9 @@ std::unique_ptr<const TimeZone> SystemZones::load(std::string_view name) const {
     // CCTZ 2.3 takes the years after a file's list of changes from the last two changes, and
     // only warns when they differ from the file's rule for those years: such a zone would show
     // wrong times, so it is refused.
-    if (!complaint.empty()) {
-        throw ZoneUnavailable(zone + " cannot be used: " + path +
-                              ": the zone library (CCTZ) would not follow its rule for the "
-                              "years after its list");
-    }
+    if (!complaint.empty())
+        throw unusable(
+            "the zone library (CCTZ) would not follow its rule for the years after its list");
     return std::make_unique<CctzZone>(loaded);
 }
 

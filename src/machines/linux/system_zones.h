@@ -10,7 +10,8 @@ namespace stundenring::linux_system {
 // Zones read through CCTZ from TZif files of versions 1 to 4, slim or fat: their list of
 // changes, and for the years after it what CCTZ makes of the rule at the file's end. Each file
 // is checked first, so that a damaged one is reported instead of trusted to the library, and a
-// zone whose later years CCTZ would not take from that rule is refused rather than shown wrong.
+// zone whose later years the file or CCTZ do not give (no rule, or one CCTZ would not follow)
+// is refused rather than shown wrong, as are leap-second files.
 class SystemZones final : public ZoneDatabase {
 public:
     explicit SystemZones(const std::string& directory);
@@ -23,8 +24,14 @@ private:
     std::string directory_;
 };
 
-// What is wrong with the bytes of a zone file, in a few words ("no local time types"); empty
-// when their structure is a sound TZif file's.
-std::string tzif_fault(std::string_view bytes);
+// What the bytes of a zone file are to the program, and why in a few words ("no local time
+// types"): damaged when their structure is no sound TZif file's, unusable when it is one of a
+// kind whose times the program cannot follow.
+struct TzifCheck {
+    enum class Verdict { sound, damaged, unusable };
+    Verdict verdict = Verdict::sound;
+    std::string why;
+};
+TzifCheck check_tzif(std::string_view bytes);
 
 }  // namespace stundenring::linux_system

@@ -77,7 +77,7 @@ private:
 std::unique_ptr<const TimeZone> BrowserZoneDatabase::load(std::string_view name) const {
     const int formatter = stundenring_zone_open(std::string(name).c_str());
     if (formatter < 0)
-        throw ZoneUnavailable(std::string(name) + ": the browser does not know this zone");
+        throw ZoneMissing(std::string(name) + ": the browser does not know this zone");
     return std::make_unique<BrowserZone>(formatter);
 }
 

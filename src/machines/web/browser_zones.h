@@ -12,7 +12,7 @@ namespace stundenring::web {
 
 class BrowserZoneDatabase final : public ZoneDatabase {
 public:
-    // Throws ZoneUnavailable for a name the browser does not know, or when it has no zones.
+    // Throws ZoneMissing for a name the browser does not know, or when it has no zones.
     std::unique_ptr<const TimeZone> load(std::string_view name) const override;
 };
 

@@ -43,6 +43,8 @@ int main() {
     } else if (stundenring_page_wants_true_times()) {
         try {
             true_zones.emplace(web::BrowserZoneDatabase{});
+            for (const std::string& note : true_zones->notes())
+                stundenring_page_tell(("Ohne Zeit: " + note).c_str());
             clock_zone = web::device_zone();
             const std::optional<std::string> name = web::visitor_zone_name();
             stundenring_page_note(("Die Uhr zeigt Ihre Ortszeit (" +
