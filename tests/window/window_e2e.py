@@ -930,12 +930,16 @@ def wayland_globals(path, timeout=20.0):
         client.sendall(struct.pack("=6I", 1, 12 << 16 | 1, 2, 1, 12 << 16 | 0, 3))
         received, found = b"", []
         while True:
-            chunk = client.recv(4096)
+            try:
+                chunk = client.recv(4096)
+            except socket.timeout:
+                raise Failure("the compositor did not answer")
             expect(chunk, "the compositor closed the connection")
             received += chunk
             while len(received) >= 8:
                 sender, size_opcode = struct.unpack("=2I", received[:8])
                 size, opcode = size_opcode >> 16, size_opcode & 0xFFFF
+                expect(size >= 8, "the compositor sent no Wayland message")
                 if len(received) < size:
                     break
                 if (sender, opcode) == (3, 0):
@@ -950,10 +954,10 @@ class Weston:
     """weston on a socket of its own in a runtime folder of its own (mode 0700, as a session's
     is), with no configuration read, no idle lock, on the backend given."""
 
-    def __init__(self, backend, x_display=None, socket_name=None):
+    def __init__(self, backend, x_display=None):
         self.backend = backend
         self.x_display = x_display
-        self.socket_name = socket_name or "stundenring-e2e-{}".format(os.getpid())
+        self.socket_name = "stundenring-e2e-{}".format(os.getpid())
 
     def __enter__(self):
         self.runtime_dir = tempfile.mkdtemp(prefix="stundenring-wayland-")
