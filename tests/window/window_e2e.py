@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""The real program in a window on a private Xvfb display: its pictures, keys, break and close.
+"""The real program in a window on a private Xvfb display: its pictures, keys, break and close;
+and on private weston compositors, Wayland alone.
 
 Usage: window_e2e.py PROGRAM REFERENCE SEND_WM_DELETE CASE, where CASE is one of the names in
-CASES or no_display; REFERENCE writes the virtual machine's screens, SEND_WM_DELETE
+CASES, no_display, forced, silent_displays, wayland_headless or wayland_window; REFERENCE writes the virtual machine's screens, SEND_WM_DELETE
 closes a window as a window manager's close button does. CASE "look" writes a screenshot of the
 overview as window.png, for a person to look at.
 
