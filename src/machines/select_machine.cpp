@@ -108,6 +108,14 @@ std::string window_drivers(bool automatic) {
                                 "die grafische Anzeige " + answering.silent + " antwortet nicht",
                                 "the graphical display " + answering.silent + " does not answer"};
     }
+    if (!answering.wanting.empty()) {
+        const std::string lacking(answering.lacking);
+        throw WindowUnavailable{answering.wanting + " offers no " + lacking + ", which SDL needs",
+                                "die grafische Anzeige " + answering.wanting + " bietet kein " +
+                                    lacking + ", das SDL braucht",
+                                "the graphical display " + answering.wanting + " offers no " +
+                                    lacking + ", which SDL needs"};
+    }
     if (answering.video_drivers.empty()) throw unsaid("no display named answers");
     return answering.video_drivers;
 }

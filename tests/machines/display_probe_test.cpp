@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <thread>
 
@@ -86,12 +87,17 @@ public:
     bool listening() const { return fd_ >= 0; }
     const std::string& name() const { return name_; }
     // Takes the next connection, reads its first message and sends one byte back.
-    void answer_once() const {
+    void answer_once() const { reply_once("\1", false); }
+    // Takes the next connection, reads its first message and sends `reply`; then closes it, or
+    // holds it until the other side closes.
+    void reply_once(const std::string& reply, bool hold) const {
         const int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
         char message[64];
         if (client < 0) return;
-        if (read(client, message, sizeof message) > 0 && write(client, "\1", 1) == 1) {
-            // the byte of an answer is all the probe reads
+        if (read(client, message, sizeof message) > 0 &&
+            write(client, reply.data(), reply.size()) == static_cast<ssize_t>(reply.size())) {
+            while (hold && read(client, message, sizeof message) > 0) {
+            }
         }
         close(client);
     }
@@ -140,6 +146,104 @@ TEST(AnsweringDisplaysTest, ASilentWaylandSocketAndAMissingDisplay) {
         answering_displays({":65000", "wayland-silent", folder.c_str()}, short_limit_ns);
     EXPECT_EQ(missing.video_drivers, "");
     EXPECT_EQ(missing.silent, "");
+    std::filesystem::remove_all(folder);
+}
+
+// Wayland messages as a compositor sends them, in this machine's byte order.
+std::string words(std::initializer_list<std::uint32_t> values) {
+    std::string bytes;
+    for (const std::uint32_t value : values)
+        bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+    return bytes;
+}
+
+std::string wayland_message(std::uint32_t object, std::uint32_t opcode,
+                            const std::string& arguments) {
+    return words({object, static_cast<std::uint32_t>(8 + arguments.size()) << 16 | opcode}) +
+           arguments;
+}
+
+// wl_registry.global on the registry the probe asks for (object 2).
+std::string global(std::uint32_t name, const std::string& interface) {
+    std::string text = interface + '\0';
+    text.resize((text.size() + 3) / 4 * 4, '\0');
+    return wayland_message(
+        2, 0, words({name, static_cast<std::uint32_t>(interface.size() + 1)}) + text + words({1}));
+}
+
+std::string globals(std::initializer_list<const char*> interfaces) {
+    std::string bytes;
+    std::uint32_t name = 0;
+    for (const char* interface : interfaces)
+        bytes += global(++name, interface);
+    return bytes;
+}
+
+// The sync's callback (object 3) done, and wl_display.delete_id for it.
+const std::string sync_done = wayland_message(3, 0, words({7})) + wayland_message(1, 1, words({3}));
+
+TEST(AnsweringDisplaysTest, AWaylandCompositorAnswersWithWhatSdlNeeds) {
+    // weston's headless backend: no seat, so no keyboard nor pointer.
+    const std::string headless =
+        globals({"wl_compositor", "wl_subcompositor", "wp_viewporter", "wl_shm", "wl_output",
+                 "xdg_wm_base", "weston_desktop_shell"});
+    const std::string everything = headless + global(20, "wl_seat");
+    struct Case {
+        const char* what;
+        std::string reply;
+        bool hold;  // the connection stays open after the reply
+        const char* drivers;
+        const char* lacking;
+        bool silent;
+    };
+    const Case cases[] = {
+        {"all it needs", everything + sync_done, false, "wayland", "", false},
+        {"no seat", headless + sync_done, false, "", "wl_seat", false},
+        {"no xdg_wm_base", globals({"wl_compositor", "wl_shm", "wl_seat"}) + sync_done, false, "",
+         "xdg_wm_base", false},
+        {"a version-1 shell only",
+         globals({"wl_compositor", "wl_shm", "wl_seat", "wl_shell"}) + sync_done, false, "",
+         "xdg_wm_base", false},
+        {"the globals, never the sync's answer", everything, true, "", "", true},
+        {"half a message, then nothing", everything.substr(0, 10), true, "", "", true},
+        {"the globals, then a close", everything, false, "", "wl_compositor", false},
+        {"wl_display.error", everything + wayland_message(1, 0, words({2, 1, 0})) + sync_done,
+         false, "", "wl_compositor", false},
+        {"no Wayland compositor", "SSH-2.0-OpenSSH_9.2p1 Debian-2\r\n", true, "", "wl_compositor",
+         false},
+        {"an interface name without its NUL",
+         wayland_message(2, 0, words({1, 8}) + "wl_seat!" + words({1})) + everything + sync_done,
+         false, "wayland", "", false},
+    };
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("stundenring-probe-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const Listener compositor(folder / "wayland-test");
+    ASSERT_TRUE(compositor.listening());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::thread server([&] { compositor.reply_once(c.reply, c.hold); });
+        const AnsweringDisplays found =
+            answering_displays({nullptr, "wayland-test", folder.c_str()},
+                               c.silent ? short_limit_ns : 20 * short_limit_ns);
+        server.join();
+        EXPECT_EQ(found.video_drivers, c.drivers);
+        EXPECT_EQ(found.lacking, c.lacking);
+        EXPECT_EQ(found.wanting, *c.lacking ? "WAYLAND_DISPLAY=wayland-test" : "");
+        EXPECT_EQ(found.silent, c.silent ? "WAYLAND_DISPLAY=wayland-test" : "");
+    }
+    // An X display that answers is taken, and the Wayland compositor's lack goes unsaid.
+    const Listener x11;
+    ASSERT_TRUE(x11.listening());
+    std::thread x11_server([&] { x11.answer_once(); });
+    std::thread wayland_server([&] { compositor.reply_once(headless + sync_done, false); });
+    const AnsweringDisplays both = answering_displays(
+        {x11.name().c_str(), "wayland-test", folder.c_str()}, 20 * short_limit_ns);
+    x11_server.join();
+    wayland_server.join();
+    EXPECT_EQ(both.video_drivers, "x11");
+    EXPECT_EQ(both.wanting, "");
+    EXPECT_EQ(both.lacking, "");
     std::filesystem::remove_all(folder);
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""The real program in a window on a private Xvfb display: its pictures, keys, break and close.
+"""The real program in a window on a private Xvfb display: its pictures, keys, break and close;
+and on private weston compositors, Wayland alone.
 
 Usage: window_e2e.py PROGRAM REFERENCE SEND_WM_DELETE CASE, where CASE is one of the names in
-CASES or no_display; REFERENCE writes the virtual machine's screens, SEND_WM_DELETE
+CASES, no_display, forced, silent_displays, wayland_headless or wayland_window; REFERENCE writes the virtual machine's screens, SEND_WM_DELETE
 closes a window as a window manager's close button does. CASE "look" writes a screenshot of the
 overview as window.png, for a person to look at.
 
@@ -11,6 +12,7 @@ The program always runs without the right to set the clock.
 
 import contextlib
 import os
+import select
 import shutil
 import signal
 import socket
@@ -858,14 +860,20 @@ def display_stopped_case(signal_number):
     return case
 
 
-def run_once(executable, display, arguments, changes=None):
-    """The program without a terminal, in this environment with the changes (None unsets):
-    (exit status, stderr)."""
-    env = environment(display, LSAN_OPTIONS=LEAK_OPTIONS, SDL_AUDIODRIVER="dummy")
+def changed_environment(display, changes, **extra):
+    """The program's environment on the X display with the changes (None unsets)."""
+    env = environment(display, LSAN_OPTIONS=LEAK_OPTIONS, SDL_AUDIODRIVER="dummy", **extra)
     for name, value in (changes or {}).items():
         env.pop(name, None)
         if value is not None:
             env[name] = value
+    return env
+
+
+def run_once(executable, display, arguments, changes=None):
+    """The program without a terminal, in this environment with the changes (None unsets):
+    (exit status, stderr)."""
+    env = changed_environment(display, changes)
     finished = subprocess.run(DROP_CLOCK_RIGHT + [executable, *arguments], env=env,
                               stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
     return finished.returncode, finished.stderr.decode()
@@ -931,6 +939,236 @@ def forced(executable):
             locked.wait()
 
 
+# --- Wayland ---------------------------------------------------------------------------------
+
+# EGA colours the overview shows and weston's desktop does not: the title's cyan, and the
+# farewell box's yellow.
+CYAN, YELLOW = EGA_PALETTE[3], EGA_PALETTE[14]
+
+
+def wayland_globals(path, timeout=20.0):
+    """The interfaces a Wayland compositor's registry names, read as the program's probe reads
+    them (get_registry, sync, then the messages up to the sync's done), once it accepts
+    clients."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            client = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            client.settimeout(max(deadline - time.monotonic(), 0.1))
+            client.connect(path)
+            break
+        except OSError:
+            client.close()
+            expect(time.monotonic() < deadline, "no Wayland compositor at " + path)
+            time.sleep(0.05)
+    with client:
+        client.sendall(struct.pack("=6I", 1, 12 << 16 | 1, 2, 1, 12 << 16 | 0, 3))
+        received, found = b"", []
+        while True:
+            try:
+                chunk = client.recv(4096)
+            except socket.timeout:
+                raise Failure("the compositor did not answer")
+            expect(chunk, "the compositor closed the connection")
+            received += chunk
+            while len(received) >= 8:
+                sender, size_opcode = struct.unpack("=2I", received[:8])
+                size, opcode = size_opcode >> 16, size_opcode & 0xFFFF
+                expect(size >= 8, "the compositor sent no Wayland message")
+                if len(received) < size:
+                    break
+                if (sender, opcode) == (3, 0):
+                    return found
+                if (sender, opcode) == (2, 0):
+                    length, = struct.unpack("=I", received[12:16])
+                    found.append(received[16:16 + length - 1].decode())
+                received = received[size:]
+
+
+class Weston:
+    """weston on a socket of its own in a runtime folder of its own (mode 0700, as a session's
+    is), with no configuration read, no idle lock, on the backend given."""
+
+    def __init__(self, backend, x_display=None):
+        self.backend = backend
+        self.x_display = x_display
+        self.socket_name = "stundenring-e2e-{}".format(os.getpid())
+
+    def __enter__(self):
+        self.runtime_dir = tempfile.mkdtemp(prefix="stundenring-wayland-")
+        os.chmod(self.runtime_dir, 0o700)
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env["XDG_RUNTIME_DIR"] = self.runtime_dir
+        options = ["--use-pixman"]
+        if self.x_display:
+            env["DISPLAY"] = self.x_display
+            options += ["--width=1024", "--height=768"]
+        self.process = subprocess.Popen(
+            ["weston", "--backend=" + self.backend, "--socket=" + self.socket_name,
+             "--no-config", "--idle-time=0",
+             "--log=" + os.path.join(self.runtime_dir, "weston.log"), *options],
+            env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        try:
+            self.interfaces = wayland_globals(os.path.join(self.runtime_dir, self.socket_name))
+        except Failure:
+            self.__exit__()
+            raise
+        return self
+
+    def __exit__(self, *exception):
+        self.process.terminate()
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        shutil.rmtree(self.runtime_dir, ignore_errors=True)
+
+    def changes(self):
+        """What the program's environment needs for this compositor alone."""
+        return {"DISPLAY": None, "WAYLAND_DISPLAY": self.socket_name,
+                "XDG_RUNTIME_DIR": self.runtime_dir,
+                # The program never needs the system bus here: one that is not there.
+                "DBUS_SYSTEM_BUS_ADDRESS": "unix:path=" + os.path.join(self.runtime_dir, "none")}
+
+
+def in_a_terminal(executable, changes):
+    """The program with a pseudo-terminal as standard input and output and standard error
+    apart: (its first line on standard error, whether the terminal showed the overview's
+    title, its exit status after SIGTERM)."""
+    import pty
+    import termios
+    leader, follower = pty.openpty()
+    termios.tcsetwinsize(follower, (25, 80))
+    process = subprocess.Popen(DROP_CLOCK_RIGHT + [executable],
+                               env=changed_environment("", changes, TERM="xterm"), stdin=follower,
+                               stdout=follower, stderr=subprocess.PIPE, start_new_session=True)
+    os.close(follower)
+
+    def read_terminal():
+        try:
+            return os.read(leader, 65536)
+        except OSError:  # EIO once the program has closed its side
+            return b""
+    shown, said = b"", b""
+    try:
+        deadline = time.monotonic() + 20
+        while b"STUNDENRING" not in shown or b"\n" not in said:
+            left = deadline - time.monotonic()
+            expect(left > 0 and process.poll() is None,
+                   "no overview in the terminal; stderr {!r}".format(said.decode()))
+            ready, _, _ = select.select([leader, process.stderr], [], [], left)
+            if leader in ready:
+                shown += read_terminal()
+            if process.stderr in ready:
+                said += os.read(process.stderr.fileno(), 4096)
+        process.send_signal(signal.SIGTERM)
+        while process.poll() is None and time.monotonic() < deadline:
+            ready, _, _ = select.select([leader], [], [], 0.1)
+            if ready and not read_terminal():  # the restore's bytes, so that it never blocks
+                break
+        said += process.stderr.read()
+        return said.decode(), b"STUNDENRING" in shown, process.wait(10)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+        process.stderr.close()
+        os.close(leader)
+
+
+def wayland_headless(executable, send_wm_delete):
+    """weston's headless backend offers no seat, and SDL's Wayland driver would crash on it:
+    the program names what it lacks in one line and falls back to the terminal, or ends with
+    runtime error 61 without one or with --window. With an X display that answers as well, the
+    window opens there."""
+    with Weston("headless-backend.so") as weston:
+        print("weston headless offers: " + " ".join(weston.interfaces))
+        expect("wl_seat" not in weston.interfaces, "weston's headless backend has a seat now")
+        name = "WAYLAND_DISPLAY=" + weston.socket_name
+        why = "{} offers no wl_seat, which SDL needs".format(name)
+        unusable = ("stundenring: Laufzeitfehler 61: Fenster nicht nutzbar ({0}) / runtime "
+                    "error 61: cannot use the window ({0})\n".format(why))
+        for arguments in ([], ["--window"]):
+            result = run_once(executable, "", arguments, weston.changes())
+            expect(result == (61, unusable), "{}: status {}, stderr {!r}".format(
+                arguments, *result))
+        said, shown, status = in_a_terminal(executable, weston.changes())
+        expect(said == "stundenring: die grafische Anzeige {} bietet kein wl_seat, das SDL "
+               "braucht: läuft im Terminal / the graphical display {} offers no wl_seat, which "
+               "SDL needs: running in the terminal\n".format(name, name) and shown,
+               "in a terminal: stderr {!r}, overview shown: {}".format(said, shown))
+        expect(status == -signal.SIGTERM, "in a terminal: status {} after SIGTERM".format(status))
+        # As in a desktop session with XWayland: DISPLAY answers, and the window opens there.
+        with Display() as display:
+            changes = dict(weston.changes(), DISPLAY=display.name)
+            program = Program(display, executable, send_wm_delete, None,
+                              extra_environment=changes)
+            try:
+                program.close()
+                program.expect_end(0)
+            finally:
+                if program.process.poll() is None:
+                    program.process.kill()
+                    program.process.wait()
+
+
+def wayland_window(executable):
+    """On a compositor with a seat (weston on an Xvfb display, which feeds it the X server's
+    keyboard), the window opens on Wayland alone, shows the picture, and keys reach it: Space
+    and 0 open the farewell box, Return ends the program."""
+    server, x_display = start_xvfb((1024, 768))
+    try:
+        with Weston("x11-backend.so", x_display) as weston:
+            expect(set(weston.interfaces) >= {"wl_compositor", "wl_shm", "wl_seat",
+                                              "xdg_wm_base"},
+                   "weston on X11 offers " + " ".join(weston.interfaces))
+
+            def screen():
+                dump = subprocess.run(["xwd", "-silent", "-root"], env=environment(x_display),
+                                      capture_output=True, timeout=30, check=True)
+                return Shot(dump.stdout)
+
+            def wait_for(colour, what):
+                deadline = time.monotonic() + 20
+                while not screen().shows(colour):
+                    expect(time.monotonic() < deadline and process.poll() is None,
+                           "no {} on weston's output".format(what))
+                    time.sleep(0.05)
+
+            def keys(*names):
+                subprocess.run(["xdotool", "mousemove", "512", "384", "key", "--delay", "100",
+                                *names], env=environment(x_display), timeout=30, check=True)
+
+            expect(not screen().shows(CYAN) and not screen().shows(YELLOW),
+                   "weston's desktop shows the colours the test looks for")
+            # In the sanitizer build, without its leak check: SDL's Wayland driver leaves memory
+            # of libdecor, libwayland-client and the GL driver it unloads at SDL_Quit, which
+            # the leak report can no longer name or tell from the program's own.
+            asan = (os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
+            process = subprocess.Popen(DROP_CLOCK_RIGHT + [executable],
+                                       env=changed_environment("", weston.changes(),
+                                                               ASAN_OPTIONS=asan),
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.PIPE)
+            try:
+                wait_for(CYAN, "overview")
+                keys("space", "0")
+                wait_for(YELLOW, "farewell box")
+                keys("Return")
+                _, said = process.communicate(timeout=10)
+                expect((process.returncode, said) == (0, b""),
+                       "ended with status {}, stderr {!r}".format(process.returncode, said))
+            finally:
+                if process.poll() is None:
+                    process.kill()
+                    process.wait()
+    finally:
+        server.terminate()
+        server.wait()
+
+
 CASES = {"screens": case_screens, "alt_digits": case_alt_digits,
          "keys_before_box": case_keys_before_box, "break": case_break, "farewell": case_farewell,
          "close": case_close, "close_while_printing": case_close_while_printing,
@@ -967,6 +1205,10 @@ def main():
         forced(executable)
     elif case == "silent_displays":
         silent_displays(executable)
+    elif case == "wayland_headless":
+        wayland_headless(executable, send_wm_delete)
+    elif case == "wayland_window":
+        wayland_window(executable)
     else:
         with contextlib.ExitStack() as stack:
             references = stack.enter_context(tempfile.TemporaryDirectory())

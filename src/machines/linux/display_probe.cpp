@@ -16,6 +16,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "machines/linux/system_clock.h"
 
@@ -34,6 +35,7 @@ public:
     ~Socket() {
         if (fd_ >= 0) close(fd_);
     }
+    Socket(Socket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
     Socket(const Socket&) = delete;
     Socket& operator=(const Socket&) = delete;
     int get() const { return fd_; }
@@ -77,19 +79,26 @@ Reply ask(int fd, std::string_view message, std::int64_t deadline_ns) {
     }
 }
 
-Reply ask_unix(const std::string& path, bool abstract, std::string_view message,
-               std::int64_t deadline_ns) {
+// A connected socket, or one of -1 when the path cannot be reached by the deadline.
+Socket connect_unix(const std::string& path, bool abstract, std::int64_t deadline_ns) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const std::size_t offset = abstract ? 1 : 0;
-    if (path.size() + offset >= sizeof address.sun_path) return Reply::unreachable;
+    if (path.size() + offset >= sizeof address.sun_path) return Socket(-1);
     std::memcpy(address.sun_path + offset, path.data(), path.size());
     const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset +
                                              path.size() + (abstract ? 0 : 1));
-    const Socket client(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    Socket client(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (client.get() < 0 ||
         !connect_by(client.get(), reinterpret_cast<const sockaddr*>(&address), size, deadline_ns))
-        return Reply::unreachable;
+        return Socket(-1);
+    return client;
+}
+
+Reply ask_unix(const std::string& path, bool abstract, std::string_view message,
+               std::int64_t deadline_ns) {
+    const Socket client = connect_unix(path, abstract, deadline_ns);
+    if (client.get() < 0) return Reply::unreachable;
     return ask(client.get(), message, deadline_ns);
 }
 
@@ -155,18 +164,107 @@ Reply ask_x11(std::string name, std::int64_t deadline_ns) {
     return ask_tcp(host.empty() || host == "unix" ? "localhost" : host, port, message, deadline_ns);
 }
 
-// wl_display.get_registry(new id 2) and wl_display.sync(new id 3): the sync's callback comes
-// back in any case.
-constexpr std::array<std::uint32_t, 6> wayland_hello = {1, 12u << 16 | 1, 2, 1, 12u << 16 | 0, 3};
+// A Wayland message is 32-bit words in this machine's byte order: the object, its size in
+// bytes << 16 | the opcode, the arguments; a string is its length with the NUL, then its bytes
+// padded to whole words.
+constexpr std::uint32_t wayland_display = 1, wayland_registry = 2, wayland_sync = 3;
+constexpr std::uint32_t wayland_largest_message = 4096;  // libwayland's limit
+// wl_display.get_registry(new id 2) and wl_display.sync(new id 3): the registry names every
+// global first, then the sync's callback says done.
+constexpr std::array<std::uint32_t, 6> wayland_hello = {
+    wayland_display, 12u << 16 | 1, wayland_registry, wayland_display, 12u << 16 | 0, wayland_sync};
 
-Reply ask_wayland(const DisplayNames& names, std::int64_t deadline_ns) {
+struct WaylandReply {
+    Reply reply = Reply::unreachable;
+    std::string_view lacking;  // when answered: the first of wayland_needs not offered
+};
+
+std::uint32_t word_at(std::string_view bytes, std::size_t offset) {
+    std::uint32_t word = 0;
+    std::memcpy(&word, bytes.data() + offset, sizeof word);
+    return word;
+}
+
+// The interface a wl_registry.global event offers (name, interface, version); empty when the
+// event is malformed.
+std::string_view offered_interface(std::string_view arguments) {
+    if (arguments.size() < 8) return {};
+    const std::uint32_t length = word_at(arguments, 4);
+    if (length == 0 || length > arguments.size() - 8 || arguments[8 + length - 1] != '\0')
+        return {};
+    return arguments.substr(8, length - 1);
+}
+
+using Offered = std::array<bool, wayland_needs.size()>;
+
+enum class Answer { partial, complete, broken };
+
+// Takes the whole messages at the front of `received`, noting which of wayland_needs the
+// registry offers: complete at the sync's done, broken at wl_display.error or at bytes that are
+// no Wayland message.
+Answer take_messages(std::string& received, Offered& offered) {
+    std::size_t read = 0;
+    while (received.size() - read >= 8) {
+        const std::string_view message = std::string_view(received).substr(read);
+        const std::uint32_t object = word_at(message, 0), size = word_at(message, 4) >> 16,
+                            opcode = word_at(message, 4) & 0xFFFF;
+        if (size < 8 || size > wayland_largest_message || size % 4 != 0 ||
+            (object == wayland_display && opcode == 0))
+            return Answer::broken;
+        if (message.size() < size) break;
+        if (object == wayland_sync && opcode == 0) return Answer::complete;
+        if (object == wayland_registry && opcode == 0) {
+            const auto need = std::find(wayland_needs.begin(), wayland_needs.end(),
+                                        offered_interface(message.substr(8, size - 8)));
+            if (need != wayland_needs.end())
+                offered[static_cast<std::size_t>(need - wayland_needs.begin())] = true;
+        }
+        read += size;
+    }
+    received.erase(0, read);
+    return Answer::partial;
+}
+
+// Reads the compositor's messages up to the sync's done. An answer cut short by the deadline
+// is silence; one that ends otherwise (a close, an error, bytes that are no Wayland message)
+// lacks everything.
+WaylandReply ask_wayland(const DisplayNames& names, std::int64_t deadline_ns) {
     const std::string path = names.wayland[0] == '/'
                                  ? std::string(names.wayland)
                                  : std::string(names.runtime_dir) + "/" + names.wayland;
-    return ask_unix(
-        path, false,
-        std::string_view(reinterpret_cast<const char*>(wayland_hello.data()), sizeof wayland_hello),
-        deadline_ns);
+    WaylandReply result;
+    const Socket client = connect_unix(path, false, deadline_ns);
+    if (client.get() < 0 || send(client.get(), wayland_hello.data(), sizeof wayland_hello,
+                                 MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof wayland_hello))
+        return result;
+    Offered offered{};
+    std::string received;
+    pollfd wait{client.get(), POLLIN, 0};
+    while (true) {
+        const int ready = poll(&wait, 1, milliseconds_until(deadline_ns));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0) {
+            result.reply = Reply::silent;
+            return result;
+        }
+        if (ready < 0) break;
+        std::array<char, 4096> chunk;
+        const ssize_t got = recv(client.get(), chunk.data(), chunk.size(), 0);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (got <= 0) break;
+        received.append(chunk.data(), static_cast<std::size_t>(got));
+        result.reply = Reply::answered;
+        const Answer answer = take_messages(received, offered);
+        if (answer == Answer::broken) break;
+        if (answer == Answer::complete) {
+            const auto missing = std::find(offered.begin(), offered.end(), false);
+            if (missing != offered.end())
+                result.lacking = wayland_needs[static_cast<std::size_t>(missing - offered.begin())];
+            return result;
+        }
+    }
+    if (result.reply == Reply::answered) result.lacking = wayland_needs.front();
+    return result;
 }
 
 }  // namespace
@@ -196,10 +294,20 @@ AnsweringDisplays answering_displays(const DisplayNames& names, std::int64_t ans
              std::string("DISPLAY=") + names.x11);
     }
     if (named_drivers.ends_with("wayland")) {
-        note("wayland", ask_wayland(names, monotonic_ns() + answer_limit_ns),
-             std::string("WAYLAND_DISPLAY=") + names.wayland);
+        const WaylandReply wayland = ask_wayland(names, monotonic_ns() + answer_limit_ns);
+        const std::string name = std::string("WAYLAND_DISPLAY=") + names.wayland;
+        if (wayland.lacking.empty()) {
+            note("wayland", wayland.reply, name);
+        } else if (found.wanting.empty()) {
+            found.wanting = name;
+            found.lacking = wayland.lacking;
+        }
     }
-    if (!found.video_drivers.empty()) found.silent.clear();
+    if (!found.video_drivers.empty()) {
+        found.silent.clear();
+        found.wanting.clear();
+        found.lacking = {};
+    }
     return found;
 }
 

@@ -3,8 +3,10 @@
 // connection and never replies, and an ending signal would find the program stuck inside them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace stundenring::linux_system {
 
@@ -24,17 +26,28 @@ std::string video_drivers(const DisplayNames& names);
 // How long a display may take to answer the first message of its protocol.
 inline constexpr std::int64_t display_answer_limit_ns = 2'000'000'000;
 
+// What SDL's Wayland driver uses without looking whether the compositor offers it
+// (libSDL2 2.26): without a seat it writes through a null pointer while it starts (weston's
+// headless backend has none), without xdg_wm_base libdecor crashes when the window opens.
+inline constexpr std::array<std::string_view, 4> wayland_needs = {"wl_compositor", "wl_shm",
+                                                                  "wl_seat", "xdg_wm_base"};
+
 struct AnsweringDisplays {
     std::string video_drivers;  // of the displays that answered, in SDL's order
     // When none answered: the first that took the connection and then said nothing, as
     // "DISPLAY=127.0.0.1:5"; empty when none could even be reached.
     std::string silent;
+    // When none answered: a Wayland compositor that answered without all of wayland_needs, as
+    // "WAYLAND_DISPLAY=wayland-1", and the first it lacks; both empty otherwise.
+    std::string wanting;
+    std::string_view lacking;
 };
 
 // Connects to each display named and sends the first message of its protocol (an X11
 // connection set-up, a Wayland registry request and sync); a display answers when it sends
 // anything back within answer_limit_ns. A refusal counts as an answer: the display library
-// then says why.
+// then says why. A Wayland compositor is read up to the sync's answer and answers only when
+// its registry holds all of wayland_needs.
 AnsweringDisplays answering_displays(const DisplayNames& names,
                                      std::int64_t answer_limit_ns = display_answer_limit_ns);
 

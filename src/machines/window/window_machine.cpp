@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/cp437.h"
@@ -41,10 +42,6 @@ void set_hints(const std::string& video_drivers) {
     // The ending signals are the program's own (end_signals_): SDL's would only queue a quit,
     // which a display that hangs keeps from ever being read.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // The window surface in memory, painted by the program itself and sent to the display a
-    // changed rectangle at a time; not through OpenGL, which costs 3-4 % of a core on a
-    // machine without a graphics card.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // A clock may run all day: the desktop's screensaver keeps working, and the compositor
     // keeps compositing when it goes full screen.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -94,6 +91,12 @@ WindowMachine::WindowMachine(const std::string& video_drivers) {
         return SDL_Init(SDL_INIT_VIDEO) == 0;
     }();
     if (!initialised) throw fail("SDL_Init");
+    // On X11 the window surface in memory, painted by the program itself and sent to the
+    // display a changed rectangle at a time; not through OpenGL, which costs 3-4 % of a core on
+    // a machine without a graphics card. SDL's Wayland driver has no surface in memory: there
+    // the window's surface is a texture, or none at all.
+    if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11")
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
     SDL_Rect desktop{0, 0, picture_shape.width, picture_shape.height};
     if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) SDL_GetDisplayBounds(0, &desktop);
