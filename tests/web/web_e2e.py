@@ -254,12 +254,21 @@ def case_break(screen):
 
 def case_keys(screen):
     """Keys the menu does not know, key combinations and typed-in text leave it as it is; the
-    keys the browser would take (Backspace, arrows) stay in the page, Tab moves the focus; a paste types, a
-    paste longer than the keyboard buffer whole."""
+    keys the browser would take (Backspace, arrows) stay in the page, the function keys but F11
+    stay the browser's, Tab moves the focus; a paste types, a paste longer than the keyboard
+    buffer whole."""
     screen.wait_for("overview", TITLE_AND_RULES)
     screen.type(" ")
     screen.wait_for("menu", ALL_BUT_TIME)
     history = screen.page.evaluate("history.length")
+    # What the page leaves to the browser: its listener after the program's sees the key's
+    # default action still due.
+    screen.page.evaluate("""(() => {
+        window.browserKept = [];
+        window.addEventListener("keydown", event => {
+            if (!event.defaultPrevented) browserKept.push(event.key);
+        });
+    })()""")
     for name in ("ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "Home", "End", "PageUp",
                  "PageDown", "Insert", "Delete", "F1", "F5", "F10", "F12"):
         screen.page.key(name, name)
@@ -271,6 +280,16 @@ def case_keys(screen):
         screen.page.key("x", "KeyX", None, 88, modifiers)
     screen.page.key("Shift", "ShiftLeft", None, 16, 8)
     screen.page.call("Input.insertText", {"text": "5 pasted \u00fc\u00f6 \U0001F600"})
+    screen.wait_for("menu", ALL_BUT_TIME, timeout=5)
+    function_keys = ["F{}".format(n) for n in range(1, 13) if n != 11]
+    for name in function_keys:
+        screen.page.key(name, name)
+    kept = screen.page.evaluate("browserKept")
+    expect([k for k in kept if re.fullmatch("F[0-9]+", k)] ==
+           ["F1", "F5", "F10", "F12"] + function_keys,
+           "the function keys the browser kept: {}".format(kept))
+    expect(not any(k in kept for k in ("ArrowLeft", "Home", "Backspace", "Escape", "y")),
+           "the page left the browser keys it uses: {}".format(kept))
     screen.wait_for("menu", ALL_BUT_TIME, timeout=5)
     expect(screen.page.evaluate("document.activeElement === document.body"),
            "the focus moved away from the page")
