@@ -631,7 +631,7 @@ def case_legible(screen):
 def case_touch(screen):
     """On a phone without a keyboard the picture fills the width with the keys below it; taps
     on them and the soft keyboard's text reach the menu, type an own time with an umlaut on
-    the way, and end the program."""
+    the way, and end the program, which takes the keys away."""
     screen.wait_for("overview", TITLE_AND_RULES)
     left, top, width, height = screen.canvas_rect()
     expect(left == 0 and width == VIEWPORT_PHONE[0],
@@ -665,6 +665,38 @@ def case_touch(screen):
                     top + ((row - 1) * 14 + 7) * height / 350)
     screen.wait_until('getComputedStyle(document.getElementById("end")).display === "block"',
                       "no line offers a new start")
+    expect(screen.page.evaluate('document.getElementById("keys").getBoundingClientRect().height')
+           == 0, "the keys stay on screen after the end")
+    screen.expect_no_console_problems()
+
+
+def case_compose(screen):
+    """A soft keyboard that composes a word shows drafts of it before it commits it: only the
+    word is typed, once. Backspace in the empty field deletes, and a key tapped under the
+    picture while a word is being composed comes after the word."""
+    screen.wait_for("overview", TITLE_AND_RULES)
+    screen.tap_key("Leertaste")
+    screen.wait_for("menu", ALL_BUT_TIME)
+    screen.tap_key("2")
+    screen.tap_key("Tastatur")
+
+    def compose(text):
+        screen.page.call("Input.imeSetComposition", {"text": text, "selectionStart": len(text),
+                                                     "selectionEnd": len(text)})
+    for draft in ("s", "s\u00fc", "s\u00fcd"):
+        compose(draft)
+    screen.page.call("Input.insertText", {"text": "s\u00fcd"})
+    # A keyboard's Backspace: no key the page knows, the field asked to delete.
+    screen.page.call("Input.dispatchKeyEvent", {"type": "rawKeyDown", "key": "Unidentified",
+                                                "windowsVirtualKeyCode": 229,
+                                                "commands": ["deleteBackward"]})
+    screen.page.call("Input.dispatchKeyEvent", {"type": "keyUp", "key": "Unidentified",
+                                                "windowsVirtualKeyCode": 229})
+    compose("d")
+    screen.tap_key("Eingabe")
+    screen.wait_for("own_time_composed", ALL_BUT_TIME)
+    expect(screen.page.evaluate('document.activeElement.id') == "text",
+           "the soft keyboard's field lost the focus")
     screen.expect_no_console_problems()
 
 
@@ -741,6 +773,7 @@ CASES = {"screens": (case_screens, {}, "test"), "clock": (case_clock, {}, "test"
          "look_phone": (case_look, {"touch": True, "size": VIEWPORT_PHONE}, "test"),
          "legible": (case_legible, {}, "test"), "paste": (case_paste, {}, "test"),
          "touch": (case_touch, {"touch": True, "size": VIEWPORT_PHONE}, "test"),
+         "compose": (case_compose, {"touch": True, "size": VIEWPORT_PHONE}, "test"),
          "berlin": (case_berlin, {"zone": "America/New_York"}, "released"),
          "clock_set": (case_clock_set, {}, "released"),
          "disk": (case_disk, {}, "disk"), "offline": (case_offline, {}, "test"),

@@ -22,8 +22,8 @@ namespace {
 constexpr double longest_wait_ms = 60'000;
 // Events handed over in one wait: all that have arrived, but bounded so that a flood (a
 // held key, a wild mouse) still lets the program run. Beyond the queue's bound they are lost,
-// as on a PC whose keyboard buffer is full. Pasted text is kept apart and arrives whole, as
-// in a terminal.
+// as on a PC whose keyboard buffer is full. Pasted text is one event however long, in its
+// place among the others, and arrives whole, as in a terminal.
 constexpr std::size_t events_per_wait = 256;
 constexpr std::size_t queue_limit = 4096;
 // How far the page's clock may move against the monotonic one between two waits before that
@@ -233,6 +233,7 @@ EM_JS(void, stundenring_page_end, (int line_height), {
     end.style.height = end.style.lineHeight = line_height + "px";
     end.style.display = "block";
     document.body.style.cursor = "default";
+    if (typeof stundenring !== "undefined") stundenring.end();
 });
 
 constexpr int beep_hz = 800;  // as the window's beep
@@ -287,7 +288,7 @@ void WebMachine::wait(std::int64_t deadline_ns, InputSink& input) {
     if (stundenring_page_take_resize()) place_canvas();
     if (screen_ != nullptr && image_.may_differ(*screen_)) request_frame();
     take_paste();
-    if (events_.empty() && pasted_.empty()) {
+    if (events_.empty()) {
         const std::int64_t remaining_ns = deadline_ns - monotonic_ns();
         // Rounded up: a wait that ended a little early would be asked for again at once.
         if (remaining_ns > 0)
@@ -301,14 +302,22 @@ void WebMachine::wait(std::int64_t deadline_ns, InputSink& input) {
     // here in order, so that a paste arrives whole.
     std::size_t key_room = input.key_room();
     for (std::size_t taken = 0; taken < events_per_wait && !events_.empty(); ++taken) {
-        const Event event = events_.front();
-        if (event.kind == Event::key && key_room == 0) break;
-        events_.pop_front();
+        Event& event = events_.front();
+        if ((event.kind == Event::key || event.kind == Event::typed) && key_room == 0) break;
         switch (event.kind) {
             case Event::key:
                 input.key(event.character, event.scan_code);
                 --key_room;
                 break;
+            case Event::typed: {
+                const std::size_t typed = std::min(key_room, event.keys.size());
+                for (std::size_t i = 0; i < typed; ++i)
+                    input.key(static_cast<std::uint8_t>(event.keys[i]), 0);
+                key_room -= typed;
+                event.keys.erase(0, typed);
+                if (!event.keys.empty()) return;  // the rest when the console has room
+                break;
+            }
             case Event::break_request:
                 input.break_request();
                 break;
@@ -316,13 +325,7 @@ void WebMachine::wait(std::int64_t deadline_ns, InputSink& input) {
                 input.mouse(event.x, event.y, event.left_button);
                 break;
         }
-    }
-    // Pasted keys after the events that came before them.
-    if (events_.empty()) {
-        const std::size_t taken = std::min(key_room, pasted_.size());
-        for (std::size_t i = 0; i < taken; ++i)
-            input.key(static_cast<std::uint8_t>(pasted_[i]), 0);
-        pasted_.erase(0, taken);
+        events_.pop_front();
     }
 }
 
@@ -338,6 +341,7 @@ void WebMachine::tell_clock_step(InputSink& input) {
 }
 
 void WebMachine::queue(const Event& event) {
+    take_paste();  // text typed before the event comes before it
     // Of a run of moves only the last position counts.
     if (event.kind == Event::mouse && !events_.empty() && events_.back().kind == Event::mouse &&
         events_.back().left_button == event.left_button)
@@ -350,8 +354,14 @@ void WebMachine::queue(const Event& event) {
 void WebMachine::take_paste() {
     char* const pasted = stundenring_page_take_paste();
     if (pasted == nullptr) return;
-    pasted_ += paste_keys(pasted);
+    const std::string keys = paste_keys(pasted);
     std::free(pasted);
+    if (keys.empty()) return;
+    // However long, it is one event: a paste is never cut short.
+    if (!events_.empty() && events_.back().kind == Event::typed)
+        events_.back().keys += keys;
+    else
+        events_.push_back({Event::typed, 0, 0, 0, 0, false, keys});
 }
 
 EM_BOOL WebMachine::on_key_down(int, const EmscriptenKeyboardEvent* event, void* data) {

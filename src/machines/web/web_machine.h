@@ -45,12 +45,14 @@ public:
 
 private:
     struct Event {
-        enum Kind { key, break_request, mouse } kind;
+        // typed: keys pasted or typed by the soft keyboard, as CP437 characters.
+        enum Kind { key, typed, break_request, mouse } kind;
         std::uint8_t character = 0;
         std::uint8_t scan_code = 0;
         int x = 0;
         int y = 0;
         bool left_button = false;
+        std::string keys = {};
     };
 
     static EM_BOOL on_key_down(int type, const EmscriptenKeyboardEvent* event, void* machine);
@@ -60,6 +62,7 @@ private:
     static EM_BOOL on_frame(double time_ms, void* machine);
 
     void queue(const Event& event);
+    // Queues what was pasted or typed since the last look, after the events before it.
     void take_paste();
     // Tells `input` when what the console foresaw from the page's clock may no longer hold.
     void tell_clock_step(InputSink& input);
@@ -74,7 +77,6 @@ private:
     CanvasImage image_;
     int canvas_height_ = 0;
     std::deque<Event> events_;
-    std::string pasted_;  // keys pasted and not yet handed over
     long frame_request_ = 0;  // the animation frame asked for, or 0
     // The page's clock less the monotonic one at the last wait, in ms; NaN before the first.
     double clock_offset_ms_ = std::numeric_limits<double>::quiet_NaN();
