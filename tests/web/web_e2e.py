@@ -19,6 +19,7 @@ import http.server
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -28,6 +29,7 @@ import zoneinfo
 
 sys.dont_write_bytecode = True  # no cache files in the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.join(HERE, "..", "..", "src", "machines", "web")  # the page's sources
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, os.path.join(HERE, "..", "window"))
 from chromium import Browser  # noqa: E402
@@ -756,6 +758,72 @@ def case_offline(screen):
     screen.wait_for("overview", TITLE_AND_RULES)
 
 
+# A page's timers of an hour and more come after a second: the page left open looks for a new
+# version at once and takes it as soon as it may.
+HURRIED_TIMERS = """
+const realSetTimeout = window.setTimeout;
+window.setTimeout = (run, ms, ...rest) => realSetTimeout(run, ms >= 60000 ? 1000 : ms, ...rest);
+"""
+REFUSED_WORKER = "navigator.serviceWorker.register = () => Promise.reject(new Error('refused'));"
+DAY_S = 86400
+
+
+def case_update(screen):
+    """Served by a server that says nothing about caching, with files a month old (which a
+    browser may then keep for days without asking), a new build reaches a returning visitor
+    at the next load: with the worker, opening the page again; without it, reloading; and a
+    page left open starts again in it by itself."""
+    def new_version(folder, version):
+        with open(os.path.join(folder, "page.js"), "a") as script:
+            script.write("\nwindow.builtVersion = {};\n".format(version))
+        subprocess.run(["cmake", "-DTEMPLATE=" + os.path.join(SOURCE, "index.html"),
+                        "-DDIRECTORY=" + folder, "-P", os.path.join(SOURCE, "stamp_page.cmake")],
+                       check=True, timeout=30)
+        made = time.time() - (30 - version) * DAY_S
+        for name in os.listdir(folder):
+            os.utime(os.path.join(folder, name), (made, made))
+
+    def open_again(page, url):
+        page.navigate(url)
+
+    def load_again(page, url):
+        page.navigated = len(page.browser.events)
+        page.call("Page.reload", {"ignoreCache": False})
+        page.wait_for_event("Page.loadEventFired")
+
+    for visit, script, again in (("returning with the worker", None, open_again),
+                                 ("without a worker", REFUSED_WORKER, load_again),
+                                 ("left open", HURRIED_TIMERS, None)):
+        with tempfile.TemporaryDirectory() as web_dir:
+            folder = os.path.join(web_dir, "page")
+            shutil.copytree(os.path.join(screen.web_dir, "page"), folder)
+            new_version(folder, 1)
+            server = Server(web_dir)
+            try:
+                with Browser(*VIEWPORT) as browser:
+                    page = browser.open("about:blank")
+                    if script:
+                        page.call("Page.addScriptToEvaluateOnNewDocument", {"source": script})
+                    url = server.url + "page/"
+                    page.navigate(url)
+                    shown = Screen(page, screen.references)
+                    shown.page_url = url
+                    shown.wait_until("window.builtVersion === 1", visit + ": the page did not run")
+                    if script != REFUSED_WORKER:
+                        shown.wait_until("navigator.serviceWorker.controller !== null",
+                                         visit + ": no worker keeps the page", reload=True)
+                    page.navigate(url)  # the files now kept, by the browser and the worker
+                    shown.wait_until("window.builtVersion === 1", visit + ": the page did not run")
+                    new_version(folder, 2)
+                    if again:
+                        again(page, url)
+                    shown.wait_until("window.builtVersion === 2",
+                                     visit + ": the new version does not run", timeout=15)
+                    shown.expect_no_console_problems()
+            finally:
+                server.close()
+
+
 def case_look(screen):
     screen.wait_for("overview", ALL_BUT_TIME)
     path = os.environ.get("STUNDENRING_WEB_SHOT", "web.png")
@@ -777,6 +845,7 @@ CASES = {"screens": (case_screens, {}, "test"), "clock": (case_clock, {}, "test"
          "berlin": (case_berlin, {"zone": "America/New_York"}, "released"),
          "clock_set": (case_clock_set, {}, "released"),
          "disk": (case_disk, {}, "disk"), "offline": (case_offline, {}, "test"),
+         "update": (case_update, {}, "test"),
          "true_times": (case_true_times, {}, "test"), "refusals": (case_refusals, {}, "test")}
 
 
@@ -807,6 +876,7 @@ def main():
                 screen = Screen(browser.open(url), references)
                 screen.page_url = url
                 screen.server = server
+                screen.web_dir = web_dir
                 run(screen)
         finally:
             server.close()

@@ -138,14 +138,13 @@ const stundenring = (() => {
         const names = page => [...page.querySelectorAll("script[src]")].map(
             script => script.getAttribute("src")).join(" ");
         const running = names(document);
-        let lastInput = performance.now();
-        for (const kind of ["keydown", "pointerdown"])
-            window.addEventListener(kind, () => { lastInput = performance.now(); }, true);
+        let restart = null;  // once a new version is found, the start in it; each input delays it
         const restartWhenQuiet = () => {
-            const quiet = performance.now() - lastInput;
-            if (quiet >= quietBeforeRestartMs) window.location.reload();
-            else setTimeout(restartWhenQuiet, quietBeforeRestartMs - quiet);
+            clearTimeout(restart);
+            restart = setTimeout(() => window.location.reload(), quietBeforeRestartMs);
         };
+        for (const kind of ["keydown", "pointerdown"])
+            window.addEventListener(kind, () => { if (restart !== null) restartWhenQuiet(); }, true);
         const look = () => {
             fetch("./", {cache: "no-cache"}).then(response => response.ok ? response.text() : "")
                 .then(text => {
