@@ -79,6 +79,16 @@ def key_of(character):
     return character, "", character, 0
 
 
+def page_picture_rect(width, height):
+    """Where the page puts the picture in an area of this many device pixels: filling its 4:3,
+    unless that would shrink it by more than a third, when it takes a whole part of its size."""
+    left, top, picture_width, picture_height = picture_rect(width, height)
+    if picture_width >= 640 or picture_width * 3 >= 640 * 2 or picture_width == 0:
+        return left, top, picture_width, picture_height
+    part = -(-640 // picture_width)
+    return (width - 640 // part) // 2, (height - 480 // part) // 2, 640 // part, 480 // part
+
+
 class Server:
     """The built pages on 127.0.0.1, on a port the system picks, in a thread of this process."""
 
@@ -184,7 +194,7 @@ class Screen:
         self.wait_until("(() => {{ const r = document.getElementById('screen')"
                         ".getBoundingClientRect(); return JSON.stringify([r.x, r.y, r.width, "
                         "r.height]); }})() === {}".format(json.dumps(json.dumps(
-                            list(picture_rect(*self.area())), separators=(",", ":")))),
+                            list(page_picture_rect(*self.area())), separators=(",", ":")))),
                         "the canvas is not placed in the page")
 
     def tap_key(self, label):
@@ -216,7 +226,7 @@ def case_screens(screen):
     """The overview, the menu, an umlaut in the own-time entry and an own-time run look as on
     the virtual machine, in a canvas as large as the page, drawn pixel for pixel."""
     screen.wait_for("overview", ALL_BUT_TIME)
-    expect(screen.canvas_rect() == picture_rect(*screen.area()),
+    expect(screen.canvas_rect() == page_picture_rect(*screen.area()),
            "the canvas is at {}".format(screen.canvas_rect()))
     expect(screen.page.evaluate(
         'getComputedStyle(document.getElementById("screen")).imageRendering') == "pixelated",
@@ -359,7 +369,7 @@ def case_farewell(screen):
     width, height = 1400, 900
     screen.page.resize(width, height)
     time.sleep(0.3)
-    left, top, picture_width, picture_height = picture_rect(*screen.area())
+    left, top, picture_width, picture_height = page_picture_rect(*screen.area())
     expect(screen.canvas_rect() == (left, top, picture_width, picture_height) and left > 0,
            "the canvas is at {}".format(screen.canvas_rect()))
     cursor = 'getComputedStyle(document.getElementById("screen")).cursor'
@@ -602,9 +612,10 @@ def case_refusals(screen):
 
 
 def case_legible(screen):
-    """Smaller than the framebuffer the picture is scaled smoothly, and every character of the
-    overview, the rows' digits and points among them, still reads as the glyph it is; at one
-    CSS pixel a framebuffer pixel and up it is sharp."""
+    """Smaller than the framebuffer the picture is scaled smoothly (to a half on a small phone
+    at one device pixel a CSS pixel), and every character of the overview, the rows' digits
+    and points among them, still reads as the glyph it is; at one device pixel a framebuffer
+    pixel and up it is sharp."""
     with open(os.path.join(HERE, "cell_decoder.js")) as source:
         decoder = source.read()
     height, pixels = read_pgm(os.path.join(screen.references, "overview.pgm"))
@@ -612,7 +623,7 @@ def case_legible(screen):
     cells = [[row, column] for row in range(1, 26) for column in range(1, 81)
              if row != 1 or not 70 <= column <= 77]
     rendering = 'getComputedStyle(document.getElementById("screen")).imageRendering'
-    for width, height_shown in ((560, 420), (390, 844)):
+    for width, height_shown in ((560, 420), (390, 844), (360, 640)):
         screen.page.resize(width, height_shown)
         screen.wait_for_canvas_in_place()
         screen.wait_for("overview", ALL_BUT_TIME)
@@ -638,6 +649,9 @@ def case_touch(screen):
     left, top, width, height = screen.canvas_rect()
     expect(left == 0 and width == VIEWPORT_PHONE[0],
            "the picture does not fill the width: {}".format(screen.canvas_rect()))
+    expect(screen.page.evaluate('getComputedStyle(document.getElementById("screen"))'
+                                '.imageRendering') == "pixelated",
+           "at three device pixels a CSS pixel the picture is not sharp")
     keys_top = screen.page.evaluate('document.getElementById("keys").getBoundingClientRect().top')
     expect(keys_top >= top + height, "the keys are not below the picture")
     screen.tap_key("Leertaste")
@@ -840,8 +854,8 @@ CASES = {"screens": (case_screens, {}, "test"), "clock": (case_clock, {}, "test"
          "twice": (case_twice, {}, "test"), "look": (case_look, {}, "test"),
          "look_phone": (case_look, {"touch": True, "size": VIEWPORT_PHONE}, "test"),
          "legible": (case_legible, {}, "test"), "paste": (case_paste, {}, "test"),
-         "touch": (case_touch, {"touch": True, "size": VIEWPORT_PHONE}, "test"),
-         "compose": (case_compose, {"touch": True, "size": VIEWPORT_PHONE}, "test"),
+         "touch": (case_touch, {"touch": True, "size": VIEWPORT_PHONE, "scale": 3}, "test"),
+         "compose": (case_compose, {"touch": True, "size": VIEWPORT_PHONE, "scale": 3}, "test"),
          "berlin": (case_berlin, {"zone": "America/New_York"}, "released"),
          "clock_set": (case_clock_set, {}, "released"),
          "disk": (case_disk, {}, "disk"), "offline": (case_offline, {}, "test"),
@@ -866,7 +880,8 @@ def main():
         server = Server(web_dir)
         try:
             with Browser(*options.get("size", VIEWPORT), zone=options.get("zone"),
-                         touch=options.get("touch", False)) as browser:
+                         touch=options.get("touch", False),
+                         scale=options.get("scale", 1)) as browser:
                 if which == "disk":
                     url = "file://{}?start={}".format(
                         os.path.abspath(os.path.join(web_dir, "page", "index.html")), START)

@@ -11,6 +11,7 @@
 
 #include "machines/web/key_table.h"
 #include "machines/web/page_clock.h"
+#include "machines/web/page_picture.h"
 #include "machines/web/print_refusal.h"
 #include "machines/window/picture.h"
 
@@ -85,20 +86,20 @@ EM_JS(char*, stundenring_page_take_paste, (), {
     return text;
 });
 
+// In device pixels, whose number decides how the picture is scaled.
 EM_JS(void, stundenring_page_area, (int* size), {
     const area = Module.stundenringPage.area;
-    HEAP32[size >> 2] = area.clientWidth;
-    HEAP32[(size >> 2) + 1] = area.clientHeight;
+    HEAP32[size >> 2] = Math.round(area.clientWidth * window.devicePixelRatio);
+    HEAP32[(size >> 2) + 1] = Math.round(area.clientHeight * window.devicePixelRatio);
 });
 
-// Smaller than a CSS pixel a framebuffer pixel, the picture is scaled smoothly, so that no line
-// of a digit falls out; from there up every pixel stays sharp.
 EM_JS(void, stundenring_page_place, (int x, int y, int width, int height, bool smooth), {
     const style = Module.stundenringPage.canvas.style;
-    style.left = x + "px";
-    style.top = y + "px";
-    style.width = width + "px";
-    style.height = height + "px";
+    const ratio = window.devicePixelRatio;
+    style.left = x / ratio + "px";
+    style.top = y / ratio + "px";
+    style.width = width / ratio + "px";
+    style.height = height / ratio + "px";
     style.imageRendering = smooth ? "auto" : "pixelated";
 });
 
@@ -398,9 +399,10 @@ EM_BOOL WebMachine::on_mouse(int type, const EmscriptenMouseEvent* event, void* 
                              (type == EMSCRIPTEN_EVENT_MOUSEMOVE && (event->buttons & 1) != 0);
     // Positions in the black bars are outside the picture; a release takes the nearest pixel,
     // so that no button stays held.
+    const double ratio = emscripten_get_device_pixel_ratio();
     const auto pixel = window::framebuffer_point(
-        {static_cast<int>(event->clientX), static_cast<int>(event->clientY)},
-        machine.picture_area(), machine.screen_->height, release);
+        {static_cast<int>(event->clientX * ratio), static_cast<int>(event->clientY * ratio)},
+        machine.picture().rect, machine.screen_->height, release);
     if (pixel) machine.queue({Event::mouse, 0, 0, pixel->x, pixel->y, left_button});
     return EM_FALSE;
 }
@@ -442,18 +444,19 @@ void WebMachine::present() {
                              changed->width, changed->height);
 }
 
-window::Size WebMachine::picture_area() const {
+PagePicture WebMachine::picture() const {
     int area[2] = {0, 0};
     stundenring_page_area(area);
-    if (ended_) area[1] = std::max(0, area[1] - end_line_height);
-    return {area[0], area[1]};
+    if (ended_)
+        area[1] = std::max(
+            0, area[1] - static_cast<int>(end_line_height * emscripten_get_device_pixel_ratio()));
+    return page_picture({area[0], area[1]}, screen_ != nullptr ? screen_->height : 480);
 }
 
 void WebMachine::place_canvas() {
-    const window::Rect picture = window::picture_rect(picture_area());
-    const int lines = screen_ != nullptr ? screen_->height : 480;
-    stundenring_page_place(picture.x, picture.y, picture.width, picture.height,
-                           picture.width < 640 || picture.height < lines);
+    const PagePicture shown = picture();
+    stundenring_page_place(shown.rect.x, shown.rect.y, shown.rect.width, shown.rect.height,
+                           shown.smooth);
 }
 
 void WebMachine::beep() {

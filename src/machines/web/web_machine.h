@@ -13,6 +13,7 @@
 #include "console/machine.h"
 #include "core/zones.h"
 #include "machines/web/canvas_image.h"
+#include "machines/web/page_picture.h"
 #include "machines/window/picture.h"
 
 namespace stundenring::web {
@@ -68,8 +69,8 @@ private:
     void tell_clock_step(InputSink& input);
     void request_frame();
     void present();
-    // The part of the page the picture is letterboxed in, in CSS pixels.
-    window::Size picture_area() const;
+    // Where the picture is in the part of the page it is letterboxed in, and how it is scaled.
+    PagePicture picture() const;
     void place_canvas();
 
     std::unique_ptr<const TimeZone> clock_zone_;
