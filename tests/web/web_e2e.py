@@ -39,7 +39,8 @@ from window_e2e import EGA_PALETTE, mismatches, picture_rect, read_pgm  # noqa: 
 START = "24.12.1995-14:07:01"
 # What `make web` writes into page/, for any static web server.
 PAGE_FILES = tuple("page/" + name for name in (
-    "index.html", "page.js", "stundenring.js", "sw.js", "manifest.webmanifest", "stundenring.svg"))
+    "index.html", "page.js", "stundenring.js", "sw.js", "manifest.webmanifest", "stundenring.svg",
+    "icon-192.png", "icon-512.png", "icon-maskable-512.png", "apple-touch-icon.png"))
 VIEWPORT = (1280, 960)
 VIEWPORT_PHONE = (390, 844)
 REFERENCE = None  # the program that writes the reference screens
@@ -755,8 +756,9 @@ def case_disk(screen):
 
 
 def case_offline(screen):
-    """Served, the page installs its worker and tells the browser how to install it as an app;
-    with the server gone it opens from the worker's files."""
+    """Served, the page installs its worker and tells the browser how to install it as an app,
+    with icons for a phone's home screen; with the server gone it opens from the worker's
+    files."""
     screen.wait_for("overview", TITLE_AND_RULES)
     manifest = screen.page.evaluate('fetch("manifest.webmanifest").then(r => r.json())')
     expect(manifest["display"] in ("fullscreen", "standalone") and
@@ -765,6 +767,32 @@ def case_offline(screen):
     for icon in manifest["icons"]:
         expect(screen.page.evaluate('fetch("{}").then(r => r.ok)'.format(icon["src"])),
                "no icon {}".format(icon["src"]))
+    # A phone's home screen: PNGs of 192 and 512 pixels, one a launcher may cut to its shape,
+    # and the one a phone without the manifest takes; each as large as it says, and drawn.
+    pngs = [(icon["src"], icon["sizes"], icon.get("purpose", "any"))
+            for icon in manifest["icons"] if icon["type"] == "image/png"]
+    expect({sizes for _, sizes, purpose in pngs if purpose == "any"} >= {"192x192", "512x512"}
+           and any(purpose == "maskable" for _, _, purpose in pngs),
+           "the manifest's PNG icons: {}".format(pngs))
+    touch_icon = screen.page.evaluate(
+        'document.querySelector("link[rel=apple-touch-icon]").getAttribute("href")')
+    for source, sizes in [(source, sizes) for source, sizes, _ in pngs] + [(touch_icon, "180x180")]:
+        shown = screen.page.evaluate("""(async () => {
+            const image = new Image();
+            image.src = %s;
+            await image.decode();
+            const canvas = document.createElement("canvas");
+            canvas.width = image.width;
+            canvas.height = image.height;
+            const context = canvas.getContext("2d");
+            context.drawImage(image, 0, 0);
+            const data = context.getImageData(0, 0, image.width, image.height).data;
+            let lit = 0;
+            for (let i = 0; i < data.length; i += 4) lit += data[i] + data[i + 1] + data[i + 2] > 0;
+            return [image.width + "x" + image.height, lit / (data.length / 4)];
+        })()""" % json.dumps(source))
+        expect(shown[0] == sizes and 0.02 < shown[1] < 0.5,
+               "the icon {} is {} with {:.0%} of it drawn".format(source, shown[0], shown[1]))
     screen.wait_until("navigator.serviceWorker.controller !== null",
                       "no worker keeps the page's files", reload=True)
     screen.server.close()

@@ -6,7 +6,8 @@
 
 const KEPT = "stundenring-page";
 const FILES = ["./", "index.html", "page.js", "stundenring.js", "manifest.webmanifest",
-               "stundenring.svg"];
+               "stundenring.svg", "icon-192.png", "icon-512.png", "icon-maskable-512.png",
+               "apple-touch-icon.png"];
 
 // One copy of each file, whatever its address asks after the name (the build's content hash,
 // the test page's start time).
