@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
 """The page in headless Chromium: its screens, keys, break, clock, end, its times old and true,
-touch, scaling, sound, pastes, opening from disk and offline, bad input, and the browser's clock
-set under it.
+touch, a composing soft keyboard, scaling, sound, pastes, opening from disk and offline, icons,
+new versions, bad input, and the browser's clock set under it.
 
 Usage: web_e2e.py WEB_DIR REFERENCE CASE. WEB_DIR is what `make web` built (the page in page/,
 and the test page in test-page/ whose clock starts at the time its address names); REFERENCE writes the
-virtual machine's screens for the same start. CASE "look" (or "look_phone", on a phone's
-touch screen) writes a screenshot of the overview to the path in STUNDENRING_WEB_SHOT (the
-README's pictures).
+virtual machine's screens for the same start. CASE "look" (or "look_phone", on a phone's touch
+screen at three device pixels a CSS pixel) writes a screenshot of the overview to the path in
+STUNDENRING_WEB_SHOT (the README's pictures).
 
 The page is served on 127.0.0.1 on a port the system picks; a browser cannot set the clock.
 """
@@ -880,7 +880,7 @@ CASES = {"screens": (case_screens, {}, "test"), "clock": (case_clock, {}, "test"
          "break": (case_break, {}, "test"), "keys": (case_keys, {}, "test"),
          "print": (case_print, {}, "test"), "farewell": (case_farewell, {}, "test"),
          "twice": (case_twice, {}, "test"), "look": (case_look, {}, "test"),
-         "look_phone": (case_look, {"touch": True, "size": VIEWPORT_PHONE}, "test"),
+         "look_phone": (case_look, {"touch": True, "size": VIEWPORT_PHONE, "scale": 3}, "test"),
          "legible": (case_legible, {}, "test"), "paste": (case_paste, {}, "test"),
          "touch": (case_touch, {"touch": True, "size": VIEWPORT_PHONE, "scale": 3}, "test"),
          "compose": (case_compose, {"touch": True, "size": VIEWPORT_PHONE, "scale": 3}, "test"),
