@@ -83,6 +83,7 @@ const stundenring = (() => {
         field.addEventListener("input", event => {
             if (event.isComposing || composing) return;
             if (event.inputType === "insertText" || event.inputType === "insertFromPaste") take();
+            else field.value = "";  // nothing committed (a correction of a word long gone)
         });
         // Backspace, also in the empty field, where it deletes nothing and so changes nothing.
         field.addEventListener("beforeinput", event => {
