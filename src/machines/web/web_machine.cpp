@@ -289,7 +289,7 @@ void WebMachine::wait(std::int64_t deadline_ns, InputSink& input) {
     if (stundenring_page_take_resize()) place_canvas();
     if (screen_ != nullptr && image_.may_differ(*screen_)) request_frame();
     take_paste();
-    if (events_.empty()) {
+    if (events_.empty() && !break_requested_) {
         const std::int64_t remaining_ns = deadline_ns - monotonic_ns();
         // Rounded up: a wait that ended a little early would be asked for again at once.
         if (remaining_ns > 0)
@@ -299,6 +299,9 @@ void WebMachine::wait(std::int64_t deadline_ns, InputSink& input) {
         take_paste();
     }
     tell_clock_step(input);
+    // A break is no key: it is the program's at once, whatever waits before it, as Ctrl+Break
+    // was on a PC.
+    if (std::exchange(break_requested_, false)) input.break_request();
     // No more keys than the console has room for: the rest, and what follows them, wait
     // here in order, so that a paste arrives whole.
     std::size_t key_room = input.key_room();
@@ -319,9 +322,6 @@ void WebMachine::wait(std::int64_t deadline_ns, InputSink& input) {
                 if (!event.keys.empty()) return;  // the rest when the console has room
                 break;
             }
-            case Event::break_request:
-                input.break_request();
-                break;
             case Event::mouse:
                 input.mouse(event.x, event.y, event.left_button);
                 break;
@@ -377,7 +377,8 @@ EM_BOOL WebMachine::on_key_down(int, const EmscriptenKeyboardEvent* event, void*
             machine.queue({Event::key, action.character, action.scan_code});
             break;
         case KeyAction::break_request:
-            machine.queue({Event::break_request});
+            machine.break_requested_ = true;
+            stundenring_page_wake();
             break;
         case KeyAction::toggle_full_screen:
             if (event->repeat == 0) stundenring_page_full_screen();

@@ -47,7 +47,7 @@ public:
 private:
     struct Event {
         // typed: keys pasted or typed by the soft keyboard, as CP437 characters.
-        enum Kind { key, typed, break_request, mouse } kind;
+        enum Kind { key, typed, mouse } kind;
         std::uint8_t character = 0;
         std::uint8_t scan_code = 0;
         int x = 0;
@@ -82,6 +82,7 @@ private:
     // The page's clock less the monotonic one at the last wait, in ms; NaN before the first.
     double clock_offset_ms_ = std::numeric_limits<double>::quiet_NaN();
     bool shown_again_ = false;  // visible again since the last wait
+    bool break_requested_ = false;  // since the last wait
     bool ended_ = false;
 };
 
