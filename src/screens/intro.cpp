@@ -17,7 +17,9 @@ constexpr int circles_per_frame = 4;
 }  // namespace
 
 void draw_clock_face(Console& console, int x, int y, double scale) {
-    const auto scaled = [scale](int length) { return static_cast<int>(std::lround(length * scale)); };
+    const auto scaled = [scale](int length) {
+        return static_cast<int>(std::lround(length * scale));
+    };
     console.draw_circle(x, y, scaled(200));
     console.draw_circle(x, y, scaled(195));
     console.draw_line(x, y, x, y - scaled(170));

@@ -48,8 +48,8 @@ TEST(WebKeyTable, TranslatesKeyPresses) {
         {"Home", "Home", none, {KeyAction::key, 0, scan::home}},
         {"Delete", "Delete", none, {KeyAction::key, 0, scan::del}},
         {"Insert", "Insert", none, {KeyAction::key, 0, scan::insert}},
-        {"F1", "F1", none, {}},    // no screen uses a function key: the browser's
-        {"F5", "F5", none, {}},    // reloading
+        {"F1", "F1", none, {}},  // no screen uses a function key: the browser's
+        {"F5", "F5", none, {}},  // reloading
         {"F10", "F10", none, {}},
         {"F12", "F12", none, {}},  // its tools
         {"Home", "Numpad7", none, {KeyAction::key, 0, scan::home}},  // Num Lock off

@@ -46,16 +46,16 @@ bool write_rows(int width, int height, Row row, const std::string& path) {
 }  // namespace
 
 bool write_png(const Framebuffer& screen, const std::string& path) {
-    return write_rows(Framebuffer::width, screen.height,
-                      [&screen](int y) { return screen.row_pixels(y); }, path);
+    return write_rows(
+        Framebuffer::width, screen.height, [&screen](int y) { return screen.row_pixels(y); }, path);
 }
 
 bool write_png(const std::vector<std::uint8_t>& pixels, int width, int height,
                const std::string& path) {
     if (width <= 0 || pixels.size() != static_cast<std::size_t>(width) * height) return false;
-    return write_rows(width, height, [&](int y) {
-        return pixels.data() + static_cast<std::size_t>(y) * width;
-    }, path);
+    return write_rows(
+        width, height, [&](int y) { return pixels.data() + static_cast<std::size_t>(y) * width; },
+        path);
 }
 
 }  // namespace stundenring

@@ -26,6 +26,7 @@ struct Icon {
     double face_radius;  // as a share of the size
 };
 
+// clang-format off
 constexpr std::array<Icon, 4> icons = {{
     // file                    pixels  face radius
     {"icon-192.png",           192,    0.47},
@@ -33,6 +34,7 @@ constexpr std::array<Icon, 4> icons = {{
     {"icon-maskable-512.png",  512,    0.38},
     {"apple-touch-icon.png",   180,    0.47},
 }};
+// clang-format on
 static_assert(icons.size() == 4);
 
 constexpr int brown = 6;

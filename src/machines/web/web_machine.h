@@ -81,7 +81,7 @@ private:
     long frame_request_ = 0;  // the animation frame asked for, or 0
     // The page's clock less the monotonic one at the last wait, in ms; NaN before the first.
     double clock_offset_ms_ = std::numeric_limits<double>::quiet_NaN();
-    bool shown_again_ = false;  // visible again since the last wait
+    bool shown_again_ = false;      // visible again since the last wait
     bool break_requested_ = false;  // since the last wait
     bool ended_ = false;
 };
