@@ -13,9 +13,6 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
 from chromium import Browser, chromium_path  # noqa: E402
 from web_e2e import REFUSE_PRINTING, Server, key_of  # noqa: E402
 
-# What `make web` writes into page/.
-PAGE_FILES = ("index.html", "page.js", "stundenring.js", "sw.js", "manifest.webmanifest",
-              "stundenring.svg")
 PAGE_LIMIT_BYTES = 1_000_000
 CPU_LIMIT_PERCENT = 0.6
 # The intro and the first round of the overview's 22 rows.
@@ -191,7 +188,9 @@ def page_wakes(url):
 
 def web_figures(web_dir, log):
     page_dir = os.path.join(web_dir, "page")
-    sizes = {name: os.path.getsize(os.path.join(page_dir, name)) for name in PAGE_FILES}
+    # Every file `make web` writes into page/.
+    sizes = {name: os.path.getsize(os.path.join(page_dir, name))
+             for name in sorted(os.listdir(page_dir))}
     figures = {"page_bytes": sum(sizes.values()), "files": sizes}
     if chromium_path() is None:
         figures["error"] = "no chromium"
@@ -226,7 +225,7 @@ def web_table(figures):
     rows = ["| The page in a browser | Goal | Measured |  |", "|---|---|---|---|",
             "| download: the files of page/ ({}) | ≤ 1 MB | "
             "{:.0f} kB ({}) | {} |".format(
-                ", ".join(PAGE_FILES), figures["page_bytes"] / 1000,
+                ", ".join(figures["files"]), figures["page_bytes"] / 1000,
                 " + ".join("{:.1f}".format(size / 1000) for size in figures["files"].values()),
                 mark(figures["page_bytes"], PAGE_LIMIT_BYTES))]
     if "error" in figures:

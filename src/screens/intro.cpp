@@ -1,6 +1,8 @@
 // Drawing and wiping the intro's clock face.
 #include "screens/intro.h"
 
+#include <cmath>
+
 namespace stundenring {
 
 namespace {
@@ -14,14 +16,21 @@ constexpr int circles_per_frame = 4;
 
 }  // namespace
 
+void draw_clock_face(Console& console, int x, int y, double scale) {
+    const auto scaled = [scale](int length) {
+        return static_cast<int>(std::lround(length * scale));
+    };
+    console.draw_circle(x, y, scaled(200));
+    console.draw_circle(x, y, scaled(195));
+    console.draw_line(x, y, x, y - scaled(170));
+    console.draw_line(x, y, x + scaled(80), y + scaled(75));
+}
+
 ScreenId intro(AppState& state, Console& console) {
     console.clear_screen();
     console.set_screen_mode(0x12);
     console.set_color(brown);
-    console.draw_circle(centre_x, centre_y, 200);
-    console.draw_circle(centre_x, centre_y, 195);
-    console.draw_line(centre_x, centre_y, 300, 30);
-    console.draw_line(centre_x, centre_y, 380, 275);
+    draw_clock_face(console, centre_x, centre_y, 1);
     console.print_at(28, 20, {"S T U N D E N R I N G"}, LineEnd::yes);
     console.print_at(28, 22, {"     Vers. 1,O1"}, LineEnd::yes);
     console.pause_ticks(10);

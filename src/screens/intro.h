@@ -9,4 +9,8 @@ namespace stundenring {
 
 ScreenId intro(AppState& state, Console& console);
 
+// The intro's clock face without its texts, in the current colour, centred at (x, y): two
+// rings and two hands, `scale` times the intro's size (1: the outer ring's radius is 200).
+void draw_clock_face(Console& console, int x, int y, double scale);
+
 }  // namespace stundenring

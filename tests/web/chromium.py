@@ -28,11 +28,12 @@ def chromium_path():
 class Browser:
     """One headless Chromium with a fresh profile; closes with its `with` block."""
 
-    def __init__(self, width=1280, height=960, zone=None, touch=False):
+    def __init__(self, width=1280, height=960, zone=None, touch=False, scale=1):
         """zone: the visitor's time zone (the browser's TZ); touch: a phone's screen without a
-        keyboard, touch input only."""
+        keyboard, touch input only; scale: device pixels a CSS pixel."""
         self.size = (width, height)
         self.touch = touch
+        self.scale = scale
         self.profile = tempfile.TemporaryDirectory(prefix="stundenring-chromium-")
         to_browser_read, self._to_browser = os.pipe()
         self._from_browser, from_browser_write = os.pipe()
@@ -188,7 +189,8 @@ class Page:
     def resize(self, width, height):
         touch = self.browser.touch
         self.call("Emulation.setDeviceMetricsOverride",
-                  {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": touch})
+                  {"width": width, "height": height, "deviceScaleFactor": self.browser.scale,
+                   "mobile": touch})
         if touch:
             self.call("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
 

@@ -48,8 +48,10 @@ TEST(WebKeyTable, TranslatesKeyPresses) {
         {"Home", "Home", none, {KeyAction::key, 0, scan::home}},
         {"Delete", "Delete", none, {KeyAction::key, 0, scan::del}},
         {"Insert", "Insert", none, {KeyAction::key, 0, scan::insert}},
-        {"F1", "F1", none, {KeyAction::key, 0, scan::f1}},
-        {"F12", "F12", none, {KeyAction::key, 0, scan::f12}},
+        {"F1", "F1", none, {}},  // no screen uses a function key: the browser's
+        {"F5", "F5", none, {}},  // reloading
+        {"F10", "F10", none, {}},
+        {"F12", "F12", none, {}},  // its tools
         {"Home", "Numpad7", none, {KeyAction::key, 0, scan::home}},  // Num Lock off
         {"7", "Numpad7", none, {KeyAction::key, '7'}},               // Num Lock on
         {"F11", "F11", none, {KeyAction::toggle_full_screen}},
@@ -86,6 +88,8 @@ TEST(WebKeyTable, TakesFromTheBrowserWhatThePageUses) {
     EXPECT_TRUE(translate_key_down(" ", "Space", none).taken());  // no scrolling
     EXPECT_TRUE(translate_key_down("Backspace", "Backspace", none).taken());  // no going back
     EXPECT_FALSE(translate_key_down("Tab", "Tab", none).taken());  // the focus may leave
+    EXPECT_FALSE(translate_key_down("F5", "F5", none).taken());
+    EXPECT_TRUE(translate_key_down("F11", "F11", none).taken());
     EXPECT_TRUE(translate_key_down("\xE2\x82\xAC", "KeyE", none).taken());
     EXPECT_FALSE(translate_key_down("r", "KeyR", meta).taken());
     EXPECT_FALSE(translate_key_down("r", "KeyR", ctrl).taken());

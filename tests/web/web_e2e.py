@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
 """The page in headless Chromium: its screens, keys, break, clock, end, its times old and true,
-touch, scaling, sound, pastes, opening from disk and offline, bad input, and the browser's clock
-set under it.
+touch, a composing soft keyboard, scaling, sound, pastes, opening from disk and offline, icons,
+new versions, bad input, and the browser's clock set under it.
 
 Usage: web_e2e.py WEB_DIR REFERENCE CASE. WEB_DIR is what `make web` built (the page in page/,
 and the test page in test-page/ whose clock starts at the time its address names); REFERENCE writes the
-virtual machine's screens for the same start. CASE "look" (or "look_phone", on a phone's
-touch screen) writes a screenshot of the overview to the path in STUNDENRING_WEB_SHOT (the
-README's pictures).
+virtual machine's screens for the same start. CASE "look" (or "look_phone", on a phone's touch
+screen at three device pixels a CSS pixel) writes a screenshot of the overview to the path in
+STUNDENRING_WEB_SHOT (the README's pictures).
 
 The page is served on 127.0.0.1 on a port the system picks; a browser cannot set the clock.
 """
@@ -19,6 +19,7 @@ import http.server
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -28,6 +29,7 @@ import zoneinfo
 
 sys.dont_write_bytecode = True  # no cache files in the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.join(HERE, "..", "..", "src", "machines", "web")  # the page's sources
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, os.path.join(HERE, "..", "window"))
 from chromium import Browser  # noqa: E402
@@ -37,7 +39,8 @@ from window_e2e import EGA_PALETTE, mismatches, picture_rect, read_pgm  # noqa: 
 START = "24.12.1995-14:07:01"
 # What `make web` writes into page/, for any static web server.
 PAGE_FILES = tuple("page/" + name for name in (
-    "index.html", "page.js", "stundenring.js", "sw.js", "manifest.webmanifest", "stundenring.svg"))
+    "index.html", "page.js", "stundenring.js", "sw.js", "manifest.webmanifest", "stundenring.svg",
+    "icon-192.png", "icon-512.png", "icon-maskable-512.png", "apple-touch-icon.png"))
 VIEWPORT = (1280, 960)
 VIEWPORT_PHONE = (390, 844)
 REFERENCE = None  # the program that writes the reference screens
@@ -75,6 +78,16 @@ def key_of(character):
     if character.isalpha() and character.isascii():
         return character, "Key" + character.upper(), character, ord(character.upper())
     return character, "", character, 0
+
+
+def page_picture_rect(width, height):
+    """Where the page puts the picture in an area of this many device pixels: filling its 4:3,
+    unless that would shrink it by more than a third, when it takes a whole part of its size."""
+    left, top, picture_width, picture_height = picture_rect(width, height)
+    if picture_width >= 640 or picture_width * 3 >= 640 * 2 or picture_width == 0:
+        return left, top, picture_width, picture_height
+    part = -(-640 // picture_width)
+    return (width - 640 // part) // 2, (height - 480 // part) // 2, 640 // part, 480 // part
 
 
 class Server:
@@ -182,7 +195,7 @@ class Screen:
         self.wait_until("(() => {{ const r = document.getElementById('screen')"
                         ".getBoundingClientRect(); return JSON.stringify([r.x, r.y, r.width, "
                         "r.height]); }})() === {}".format(json.dumps(json.dumps(
-                            list(picture_rect(*self.area())), separators=(",", ":")))),
+                            list(page_picture_rect(*self.area())), separators=(",", ":")))),
                         "the canvas is not placed in the page")
 
     def tap_key(self, label):
@@ -214,7 +227,7 @@ def case_screens(screen):
     """The overview, the menu, an umlaut in the own-time entry and an own-time run look as on
     the virtual machine, in a canvas as large as the page, drawn pixel for pixel."""
     screen.wait_for("overview", ALL_BUT_TIME)
-    expect(screen.canvas_rect() == picture_rect(*screen.area()),
+    expect(screen.canvas_rect() == page_picture_rect(*screen.area()),
            "the canvas is at {}".format(screen.canvas_rect()))
     expect(screen.page.evaluate(
         'getComputedStyle(document.getElementById("screen")).imageRendering') == "pixelated",
@@ -259,12 +272,21 @@ def case_break(screen):
 
 def case_keys(screen):
     """Keys the menu does not know, key combinations and typed-in text leave it as it is; the
-    keys the browser would take (Backspace, arrows) stay in the page, Tab moves the focus; a paste types, a
-    paste longer than the keyboard buffer whole."""
+    keys the browser would take (Backspace, arrows) stay in the page, the function keys but F11
+    stay the browser's, Tab moves the focus; a paste types, a paste longer than the keyboard
+    buffer whole."""
     screen.wait_for("overview", TITLE_AND_RULES)
     screen.type(" ")
     screen.wait_for("menu", ALL_BUT_TIME)
     history = screen.page.evaluate("history.length")
+    # What the page leaves to the browser: its listener after the program's sees the key's
+    # default action still due.
+    screen.page.evaluate("""(() => {
+        window.browserKept = [];
+        window.addEventListener("keydown", event => {
+            if (!event.defaultPrevented) browserKept.push(event.key);
+        });
+    })()""")
     for name in ("ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "Home", "End", "PageUp",
                  "PageDown", "Insert", "Delete", "F1", "F5", "F10", "F12"):
         screen.page.key(name, name)
@@ -276,6 +298,16 @@ def case_keys(screen):
         screen.page.key("x", "KeyX", None, 88, modifiers)
     screen.page.key("Shift", "ShiftLeft", None, 16, 8)
     screen.page.call("Input.insertText", {"text": "5 pasted \u00fc\u00f6 \U0001F600"})
+    screen.wait_for("menu", ALL_BUT_TIME, timeout=5)
+    function_keys = ["F{}".format(n) for n in range(1, 13) if n != 11]
+    for name in function_keys:
+        screen.page.key(name, name)
+    kept = screen.page.evaluate("browserKept")
+    expect([k for k in kept if re.fullmatch("F[0-9]+", k)] ==
+           ["F1", "F5", "F10", "F12"] + function_keys,
+           "the function keys the browser kept: {}".format(kept))
+    expect(not any(k in kept for k in ("ArrowLeft", "Home", "Backspace", "Escape", "y")),
+           "the page left the browser keys it uses: {}".format(kept))
     screen.wait_for("menu", ALL_BUT_TIME, timeout=5)
     expect(screen.page.evaluate("document.activeElement === document.body"),
            "the focus moved away from the page")
@@ -343,7 +375,7 @@ def case_farewell(screen):
     width, height = 1400, 900
     screen.page.resize(width, height)
     time.sleep(0.3)
-    left, top, picture_width, picture_height = picture_rect(*screen.area())
+    left, top, picture_width, picture_height = page_picture_rect(*screen.area())
     expect(screen.canvas_rect() == (left, top, picture_width, picture_height) and left > 0,
            "the canvas is at {}".format(screen.canvas_rect()))
     cursor = 'getComputedStyle(document.getElementById("screen")).cursor'
@@ -586,9 +618,10 @@ def case_refusals(screen):
 
 
 def case_legible(screen):
-    """Smaller than the framebuffer the picture is scaled smoothly, and every character of the
-    overview, the rows' digits and points among them, still reads as the glyph it is; at one
-    CSS pixel a framebuffer pixel and up it is sharp."""
+    """Smaller than the framebuffer the picture is scaled smoothly (to a half on a small phone
+    at one device pixel a CSS pixel), and every character of the overview, the rows' digits
+    and points among them, still reads as the glyph it is; at one device pixel a framebuffer
+    pixel and up it is sharp."""
     with open(os.path.join(HERE, "cell_decoder.js")) as source:
         decoder = source.read()
     height, pixels = read_pgm(os.path.join(screen.references, "overview.pgm"))
@@ -596,7 +629,7 @@ def case_legible(screen):
     cells = [[row, column] for row in range(1, 26) for column in range(1, 81)
              if row != 1 or not 70 <= column <= 77]
     rendering = 'getComputedStyle(document.getElementById("screen")).imageRendering'
-    for width, height_shown in ((560, 420), (390, 844)):
+    for width, height_shown in ((560, 420), (390, 844), (360, 640)):
         screen.page.resize(width, height_shown)
         screen.wait_for_canvas_in_place()
         screen.wait_for("overview", ALL_BUT_TIME)
@@ -617,11 +650,14 @@ def case_legible(screen):
 def case_touch(screen):
     """On a phone without a keyboard the picture fills the width with the keys below it; taps
     on them and the soft keyboard's text reach the menu, type an own time with an umlaut on
-    the way, and end the program."""
+    the way, and end the program, which takes the keys away."""
     screen.wait_for("overview", TITLE_AND_RULES)
     left, top, width, height = screen.canvas_rect()
     expect(left == 0 and width == VIEWPORT_PHONE[0],
            "the picture does not fill the width: {}".format(screen.canvas_rect()))
+    expect(screen.page.evaluate('getComputedStyle(document.getElementById("screen"))'
+                                '.imageRendering') == "pixelated",
+           "at three device pixels a CSS pixel the picture is not sharp")
     keys_top = screen.page.evaluate('document.getElementById("keys").getBoundingClientRect().top')
     expect(keys_top >= top + height, "the keys are not below the picture")
     screen.tap_key("Leertaste")
@@ -651,6 +687,38 @@ def case_touch(screen):
                     top + ((row - 1) * 14 + 7) * height / 350)
     screen.wait_until('getComputedStyle(document.getElementById("end")).display === "block"',
                       "no line offers a new start")
+    expect(screen.page.evaluate('document.getElementById("keys").getBoundingClientRect().height')
+           == 0, "the keys stay on screen after the end")
+    screen.expect_no_console_problems()
+
+
+def case_compose(screen):
+    """A soft keyboard that composes a word shows drafts of it before it commits it: only the
+    word is typed, once. Backspace in the empty field deletes, and a key tapped under the
+    picture while a word is being composed comes after the word."""
+    screen.wait_for("overview", TITLE_AND_RULES)
+    screen.tap_key("Leertaste")
+    screen.wait_for("menu", ALL_BUT_TIME)
+    screen.tap_key("2")
+    screen.tap_key("Tastatur")
+
+    def compose(text):
+        screen.page.call("Input.imeSetComposition", {"text": text, "selectionStart": len(text),
+                                                     "selectionEnd": len(text)})
+    for draft in ("s", "s\u00fc", "s\u00fcd"):
+        compose(draft)
+    screen.page.call("Input.insertText", {"text": "s\u00fcd"})
+    # A keyboard's Backspace: no key the page knows, the field asked to delete.
+    screen.page.call("Input.dispatchKeyEvent", {"type": "rawKeyDown", "key": "Unidentified",
+                                                "windowsVirtualKeyCode": 229,
+                                                "commands": ["deleteBackward"]})
+    screen.page.call("Input.dispatchKeyEvent", {"type": "keyUp", "key": "Unidentified",
+                                                "windowsVirtualKeyCode": 229})
+    compose("d")
+    screen.tap_key("Eingabe")
+    screen.wait_for("own_time_composed", ALL_BUT_TIME)
+    expect(screen.page.evaluate('document.activeElement.id') == "text",
+           "the soft keyboard's field lost the focus")
     screen.expect_no_console_problems()
 
 
@@ -693,8 +761,9 @@ def case_disk(screen):
 
 
 def case_offline(screen):
-    """Served, the page installs its worker and tells the browser how to install it as an app;
-    with the server gone it opens from the worker's files."""
+    """Served, the page installs its worker and tells the browser how to install it as an app,
+    with icons for a phone's home screen; with the server gone it opens from the worker's
+    files."""
     screen.wait_for("overview", TITLE_AND_RULES)
     manifest = screen.page.evaluate('fetch("manifest.webmanifest").then(r => r.json())')
     expect(manifest["display"] in ("fullscreen", "standalone") and
@@ -703,11 +772,103 @@ def case_offline(screen):
     for icon in manifest["icons"]:
         expect(screen.page.evaluate('fetch("{}").then(r => r.ok)'.format(icon["src"])),
                "no icon {}".format(icon["src"]))
+    # A phone's home screen: PNGs of 192 and 512 pixels, one a launcher may cut to its shape,
+    # and the one a phone without the manifest takes; each as large as it says, and drawn.
+    pngs = [(icon["src"], icon["sizes"], icon.get("purpose", "any"))
+            for icon in manifest["icons"] if icon["type"] == "image/png"]
+    expect({sizes for _, sizes, purpose in pngs if purpose == "any"} >= {"192x192", "512x512"}
+           and any(purpose == "maskable" for _, _, purpose in pngs),
+           "the manifest's PNG icons: {}".format(pngs))
+    touch_icon = screen.page.evaluate(
+        'document.querySelector("link[rel=apple-touch-icon]").getAttribute("href")')
+    for source, sizes in [(source, sizes) for source, sizes, _ in pngs] + [(touch_icon, "180x180")]:
+        shown = screen.page.evaluate("""(async () => {
+            const image = new Image();
+            image.src = %s;
+            await image.decode();
+            const canvas = document.createElement("canvas");
+            canvas.width = image.width;
+            canvas.height = image.height;
+            const context = canvas.getContext("2d");
+            context.drawImage(image, 0, 0);
+            const data = context.getImageData(0, 0, image.width, image.height).data;
+            let lit = 0;
+            for (let i = 0; i < data.length; i += 4) lit += data[i] + data[i + 1] + data[i + 2] > 0;
+            return [image.width + "x" + image.height, lit / (data.length / 4)];
+        })()""" % json.dumps(source))
+        expect(shown[0] == sizes and 0.02 < shown[1] < 0.5,
+               "the icon {} is {} with {:.0%} of it drawn".format(source, shown[0], shown[1]))
     screen.wait_until("navigator.serviceWorker.controller !== null",
                       "no worker keeps the page's files", reload=True)
     screen.server.close()
     screen.page.navigate(screen.page_url + "&zeiten=damals")
     screen.wait_for("overview", TITLE_AND_RULES)
+
+
+# A page's timers of an hour and more come after a second: the page left open looks for a new
+# version at once and takes it as soon as it may.
+HURRIED_TIMERS = """
+const realSetTimeout = window.setTimeout;
+window.setTimeout = (run, ms, ...rest) => realSetTimeout(run, ms >= 60000 ? 1000 : ms, ...rest);
+"""
+REFUSED_WORKER = "navigator.serviceWorker.register = () => Promise.reject(new Error('refused'));"
+DAY_S = 86400
+
+
+def case_update(screen):
+    """Served by a server that says nothing about caching, with files a month old (which a
+    browser may then keep for days without asking), a new build reaches a returning visitor
+    at the next load: with the worker, opening the page again; without it, reloading; and a
+    page left open starts again in it by itself."""
+    def new_version(folder, version):
+        with open(os.path.join(folder, "page.js"), "a") as script:
+            script.write("\nwindow.builtVersion = {};\n".format(version))
+        subprocess.run(["cmake", "-DTEMPLATE=" + os.path.join(SOURCE, "index.html"),
+                        "-DDIRECTORY=" + folder, "-P", os.path.join(SOURCE, "stamp_page.cmake")],
+                       check=True, timeout=30)
+        made = time.time() - (30 - version) * DAY_S
+        for name in os.listdir(folder):
+            os.utime(os.path.join(folder, name), (made, made))
+
+    def open_again(page, url):
+        page.navigate(url)
+
+    def load_again(page, url):
+        page.navigated = len(page.browser.events)
+        page.call("Page.reload", {"ignoreCache": False})
+        page.wait_for_event("Page.loadEventFired")
+
+    for visit, script, again in (("returning with the worker", None, open_again),
+                                 ("without a worker", REFUSED_WORKER, load_again),
+                                 ("left open", HURRIED_TIMERS, None)):
+        with tempfile.TemporaryDirectory() as web_dir:
+            folder = os.path.join(web_dir, "page")
+            shutil.copytree(os.path.join(screen.web_dir, "page"), folder)
+            new_version(folder, 1)
+            server = Server(web_dir)
+            try:
+                with Browser(*VIEWPORT) as browser:
+                    page = browser.open("about:blank")
+                    if script:
+                        page.call("Page.addScriptToEvaluateOnNewDocument", {"source": script})
+                    url = server.url + "page/"
+                    page.navigate(url)
+                    shown = Screen(page, screen.references)
+                    shown.page_url = url
+                    shown.wait_until("window.builtVersion === 1", visit + ": the page did not run")
+                    if script != REFUSED_WORKER:
+                        shown.wait_until("navigator.serviceWorker.controller !== null",
+                                         visit + ": no worker keeps the page", reload=True)
+                    page.navigate(url)  # the files now kept, by the browser and the worker
+                    shown.wait_until("window.builtVersion === 1", visit + ": the page did not run")
+                    new_version(folder, 2)
+                    if again:
+                        again(page, url)
+                    shown.wait_until("window.builtVersion === 2",
+                                     visit + ": the new version does not run", timeout=15)
+                    shown.expect_no_console_problems()
+            finally:
+                server.close()
 
 
 def case_look(screen):
@@ -724,12 +885,14 @@ CASES = {"screens": (case_screens, {}, "test"), "clock": (case_clock, {}, "test"
          "break": (case_break, {}, "test"), "keys": (case_keys, {}, "test"),
          "print": (case_print, {}, "test"), "farewell": (case_farewell, {}, "test"),
          "twice": (case_twice, {}, "test"), "look": (case_look, {}, "test"),
-         "look_phone": (case_look, {"touch": True, "size": VIEWPORT_PHONE}, "test"),
+         "look_phone": (case_look, {"touch": True, "size": VIEWPORT_PHONE, "scale": 3}, "test"),
          "legible": (case_legible, {}, "test"), "paste": (case_paste, {}, "test"),
-         "touch": (case_touch, {"touch": True, "size": VIEWPORT_PHONE}, "test"),
+         "touch": (case_touch, {"touch": True, "size": VIEWPORT_PHONE, "scale": 3}, "test"),
+         "compose": (case_compose, {"touch": True, "size": VIEWPORT_PHONE, "scale": 3}, "test"),
          "berlin": (case_berlin, {"zone": "America/New_York"}, "released"),
          "clock_set": (case_clock_set, {}, "released"),
          "disk": (case_disk, {}, "disk"), "offline": (case_offline, {}, "test"),
+         "update": (case_update, {}, "test"),
          "true_times": (case_true_times, {}, "test"), "refusals": (case_refusals, {}, "test")}
 
 
@@ -750,7 +913,8 @@ def main():
         server = Server(web_dir)
         try:
             with Browser(*options.get("size", VIEWPORT), zone=options.get("zone"),
-                         touch=options.get("touch", False)) as browser:
+                         touch=options.get("touch", False),
+                         scale=options.get("scale", 1)) as browser:
                 if which == "disk":
                     url = "file://{}?start={}".format(
                         os.path.abspath(os.path.join(web_dir, "page", "index.html")), START)
@@ -760,6 +924,7 @@ def main():
                 screen = Screen(browser.open(url), references)
                 screen.page_url = url
                 screen.server = server
+                screen.web_dir = web_dir
                 run(screen)
         finally:
             server.close()

@@ -50,6 +50,16 @@ int main(int argc, char** argv) {
     program.run_for_ns(all_rows_ns);
     written = written && write(program, "own_time_run");
 
+    // "süd" composed by a soft keyboard, a Backspace, the "d" again and Return: the hour line
+    // entered, the minute prompt waiting.
+    VirtualProgram composed(start);
+    composed.run_passes(2);
+    composed.machine.type_text(" ");
+    composed.run_for_ns(200 * ms);
+    composed.machine.type_text("2s\x81" "d\bd\r");
+    composed.run_for_ns(200 * ms);
+    written = written && write(composed, "own_time_composed");
+
     // A paste of 100 digits after the umlaut arrives whole in the own-time prompt.
     VirtualProgram paste(start);
     paste.run_passes(2);

@@ -3,13 +3,18 @@
 
 #include <png.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 namespace stundenring {
 
-bool write_png(const Framebuffer& screen, const std::string& path) {
+namespace {
+
+// `row(y)` gives row y's palette indices.
+template <typename Row>
+bool write_rows(int width, int height, Row row, const std::string& path) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"),
                                                                &std::fclose);
     if (!file) return false;
@@ -21,7 +26,7 @@ bool write_png(const Framebuffer& screen, const std::string& path) {
         return false;
     }
     png_init_io(png, file.get());
-    png_set_IHDR(png, info, Framebuffer::width, static_cast<png_uint_32>(screen.height), 8,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_color palette[16];
@@ -30,12 +35,27 @@ bool write_png(const Framebuffer& screen, const std::string& path) {
     }
     png_set_PLTE(png, info, palette, 16);
     png_write_info(png, info);
-    for (int y = 0; y < screen.height; ++y) {
-        png_write_row(png, screen.row_pixels(y));
+    for (int y = 0; y < height; ++y) {
+        png_write_row(png, row(y));
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return true;
+    return std::fflush(file.get()) == 0;
+}
+
+}  // namespace
+
+bool write_png(const Framebuffer& screen, const std::string& path) {
+    return write_rows(
+        Framebuffer::width, screen.height, [&screen](int y) { return screen.row_pixels(y); }, path);
+}
+
+bool write_png(const std::vector<std::uint8_t>& pixels, int width, int height,
+               const std::string& path) {
+    if (width <= 0 || pixels.size() != static_cast<std::size_t>(width) * height) return false;
+    return write_rows(
+        width, height, [&](int y) { return pixels.data() + static_cast<std::size_t>(y) * width; },
+        path);
 }
 
 }  // namespace stundenring

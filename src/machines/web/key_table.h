@@ -13,22 +13,21 @@ namespace stundenring::web {
 
 // Keys without a character, by KeyboardEvent.code (the key's place, the same on every layout):
 // the PC scan code. The keypad's second meanings come here too: with Num Lock on, the browser
-// names the digit in KeyboardEvent.key instead, which is a character.
-inline constexpr std::array<std::pair<std::string_view, std::uint8_t>, 31> scan_code_table = {{
+// names the digit in KeyboardEvent.key instead, which is a character. No screen gives a
+// function key a meaning, so they all stay the browser's (F5 reloads, F12 its tools); F11 is
+// full screen.
+inline constexpr std::array<std::pair<std::string_view, std::uint8_t>, 20> scan_code_table = {{
     // KeyboardEvent.code     PC scan code
     {"ArrowLeft", scan::left},   {"ArrowRight", scan::right},  {"ArrowUp", scan::up},
     {"ArrowDown", scan::down},   {"Home", scan::home},         {"End", scan::end},
     {"PageUp", scan::page_up},   {"PageDown", scan::page_down}, {"Insert", scan::insert},
-    {"Delete", scan::del},       {"F1", scan::f1},             {"F2", scan::f2},
-    {"F3", scan::f3},            {"F4", scan::f4},             {"F5", scan::f5},
-    {"F6", scan::f6},            {"F7", scan::f7},             {"F8", scan::f8},
-    {"F9", scan::f9},            {"F10", scan::f10},           {"F12", scan::f12},
+    {"Delete", scan::del},
     {"Numpad7", scan::home},     {"Numpad8", scan::up},        {"Numpad9", scan::page_up},
     {"Numpad4", scan::left},     {"Numpad6", scan::right},     {"Numpad1", scan::end},
     {"Numpad2", scan::down},     {"Numpad3", scan::page_down}, {"Numpad0", scan::insert},
     {"NumpadDecimal", scan::del},
 }};
-static_assert(scan_code_table.size() == 31);
+static_assert(scan_code_table.size() == 20);
 
 // Keys whose character the browser names by a word in KeyboardEvent.key: their PC character.
 // Tab is the browser's: it moves the focus off the page, so that a keyboard alone can leave it.

@@ -12,6 +12,7 @@
 #include "machines/web/key_table.h"
 #include "machines/web/page_clock.h"
 #include "machines/web/browser_refusals.h"
+#include "machines/web/page_picture.h"
 #include "machines/window/picture.h"
 
 namespace stundenring::web {
@@ -22,8 +23,8 @@ namespace {
 constexpr double longest_wait_ms = 60'000;
 // Events handed over in one wait: all that have arrived, but bounded so that a flood (a
 // held key, a wild mouse) still lets the program run. Beyond the queue's bound they are lost,
-// as on a PC whose keyboard buffer is full. Pasted text is kept apart and arrives whole, as
-// in a terminal.
+// as on a PC whose keyboard buffer is full. Pasted text is one event however long, in its
+// place among the others, and arrives whole, as in a terminal.
 constexpr std::size_t events_per_wait = 256;
 constexpr std::size_t queue_limit = 4096;
 // How far the page's clock may move against the monotonic one between two waits before that
@@ -85,20 +86,20 @@ EM_JS(char*, stundenring_page_take_paste, (), {
     return text;
 });
 
+// In device pixels, whose number decides how the picture is scaled.
 EM_JS(void, stundenring_page_area, (int* size), {
     const area = Module.stundenringPage.area;
-    HEAP32[size >> 2] = area.clientWidth;
-    HEAP32[(size >> 2) + 1] = area.clientHeight;
+    HEAP32[size >> 2] = Math.round(area.clientWidth * window.devicePixelRatio);
+    HEAP32[(size >> 2) + 1] = Math.round(area.clientHeight * window.devicePixelRatio);
 });
 
-// Smaller than a CSS pixel a framebuffer pixel, the picture is scaled smoothly, so that no line
-// of a digit falls out; from there up every pixel stays sharp.
 EM_JS(void, stundenring_page_place, (int x, int y, int width, int height, bool smooth), {
     const style = Module.stundenringPage.canvas.style;
-    style.left = x + "px";
-    style.top = y + "px";
-    style.width = width + "px";
-    style.height = height + "px";
+    const ratio = window.devicePixelRatio;
+    style.left = x / ratio + "px";
+    style.top = y / ratio + "px";
+    style.width = width / ratio + "px";
+    style.height = height / ratio + "px";
     style.imageRendering = smooth ? "auto" : "pixelated";
 });
 
@@ -233,6 +234,7 @@ EM_JS(void, stundenring_page_end, (int line_height), {
     end.style.height = end.style.lineHeight = line_height + "px";
     end.style.display = "block";
     document.body.style.cursor = "default";
+    if (typeof stundenring !== "undefined") stundenring.end();
 });
 
 constexpr int beep_hz = 800;  // as the window's beep
@@ -287,7 +289,7 @@ void WebMachine::wait(std::int64_t deadline_ns, InputSink& input) {
     if (stundenring_page_take_resize()) place_canvas();
     if (screen_ != nullptr && image_.may_differ(*screen_)) request_frame();
     take_paste();
-    if (events_.empty() && pasted_.empty()) {
+    if (events_.empty() && !break_requested_) {
         const std::int64_t remaining_ns = deadline_ns - monotonic_ns();
         // Rounded up: a wait that ended a little early would be asked for again at once.
         if (remaining_ns > 0)
@@ -297,32 +299,34 @@ void WebMachine::wait(std::int64_t deadline_ns, InputSink& input) {
         take_paste();
     }
     tell_clock_step(input);
+    // A break is no key: it is the program's at once, whatever waits before it, as Ctrl+Break
+    // was on a PC.
+    if (std::exchange(break_requested_, false)) input.break_request();
     // No more keys than the console has room for: the rest, and what follows them, wait
     // here in order, so that a paste arrives whole.
     std::size_t key_room = input.key_room();
     for (std::size_t taken = 0; taken < events_per_wait && !events_.empty(); ++taken) {
-        const Event event = events_.front();
-        if (event.kind == Event::key && key_room == 0) break;
-        events_.pop_front();
+        Event& event = events_.front();
+        if ((event.kind == Event::key || event.kind == Event::typed) && key_room == 0) break;
         switch (event.kind) {
             case Event::key:
                 input.key(event.character, event.scan_code);
                 --key_room;
                 break;
-            case Event::break_request:
-                input.break_request();
+            case Event::typed: {
+                const std::size_t typed = std::min(key_room, event.keys.size());
+                for (std::size_t i = 0; i < typed; ++i)
+                    input.key(static_cast<std::uint8_t>(event.keys[i]), 0);
+                key_room -= typed;
+                event.keys.erase(0, typed);
+                if (!event.keys.empty()) return;  // the rest when the console has room
                 break;
+            }
             case Event::mouse:
                 input.mouse(event.x, event.y, event.left_button);
                 break;
         }
-    }
-    // Pasted keys after the events that came before them.
-    if (events_.empty()) {
-        const std::size_t taken = std::min(key_room, pasted_.size());
-        for (std::size_t i = 0; i < taken; ++i)
-            input.key(static_cast<std::uint8_t>(pasted_[i]), 0);
-        pasted_.erase(0, taken);
+        events_.pop_front();
     }
 }
 
@@ -338,6 +342,7 @@ void WebMachine::tell_clock_step(InputSink& input) {
 }
 
 void WebMachine::queue(const Event& event) {
+    take_paste();  // text typed before the event comes before it
     // Of a run of moves only the last position counts.
     if (event.kind == Event::mouse && !events_.empty() && events_.back().kind == Event::mouse &&
         events_.back().left_button == event.left_button)
@@ -350,8 +355,14 @@ void WebMachine::queue(const Event& event) {
 void WebMachine::take_paste() {
     char* const pasted = stundenring_page_take_paste();
     if (pasted == nullptr) return;
-    pasted_ += paste_keys(pasted);
+    const std::string keys = paste_keys(pasted);
     std::free(pasted);
+    if (keys.empty()) return;
+    // However long, it is one event: a paste is never cut short.
+    if (!events_.empty() && events_.back().kind == Event::typed)
+        events_.back().keys += keys;
+    else
+        events_.push_back({Event::typed, 0, 0, 0, 0, false, keys});
 }
 
 EM_BOOL WebMachine::on_key_down(int, const EmscriptenKeyboardEvent* event, void* data) {
@@ -366,7 +377,8 @@ EM_BOOL WebMachine::on_key_down(int, const EmscriptenKeyboardEvent* event, void*
             machine.queue({Event::key, action.character, action.scan_code});
             break;
         case KeyAction::break_request:
-            machine.queue({Event::break_request});
+            machine.break_requested_ = true;
+            stundenring_page_wake();
             break;
         case KeyAction::toggle_full_screen:
             if (event->repeat == 0) stundenring_page_full_screen();
@@ -388,9 +400,10 @@ EM_BOOL WebMachine::on_mouse(int type, const EmscriptenMouseEvent* event, void* 
                              (type == EMSCRIPTEN_EVENT_MOUSEMOVE && (event->buttons & 1) != 0);
     // Positions in the black bars are outside the picture; a release takes the nearest pixel,
     // so that no button stays held.
+    const double ratio = emscripten_get_device_pixel_ratio();
     const auto pixel = window::framebuffer_point(
-        {static_cast<int>(event->clientX), static_cast<int>(event->clientY)},
-        machine.picture_area(), machine.screen_->height, release);
+        {static_cast<int>(event->clientX * ratio), static_cast<int>(event->clientY * ratio)},
+        machine.picture().rect, machine.screen_->height, release);
     if (pixel) machine.queue({Event::mouse, 0, 0, pixel->x, pixel->y, left_button});
     return EM_FALSE;
 }
@@ -432,18 +445,19 @@ void WebMachine::present() {
                              changed->width, changed->height);
 }
 
-window::Size WebMachine::picture_area() const {
+PagePicture WebMachine::picture() const {
     int area[2] = {0, 0};
     stundenring_page_area(area);
-    if (ended_) area[1] = std::max(0, area[1] - end_line_height);
-    return {area[0], area[1]};
+    if (ended_)
+        area[1] = std::max(
+            0, area[1] - static_cast<int>(end_line_height * emscripten_get_device_pixel_ratio()));
+    return page_picture({area[0], area[1]}, screen_ != nullptr ? screen_->height : 480);
 }
 
 void WebMachine::place_canvas() {
-    const window::Rect picture = window::picture_rect(picture_area());
-    const int lines = screen_ != nullptr ? screen_->height : 480;
-    stundenring_page_place(picture.x, picture.y, picture.width, picture.height,
-                           picture.width < 640 || picture.height < lines);
+    const PagePicture shown = picture();
+    stundenring_page_place(shown.rect.x, shown.rect.y, shown.rect.width, shown.rect.height,
+                           shown.smooth);
 }
 
 void WebMachine::beep() {

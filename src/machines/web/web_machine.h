@@ -14,6 +14,7 @@
 #include "core/zones.h"
 #include "machines/web/browser_refusals.h"
 #include "machines/web/canvas_image.h"
+#include "machines/web/page_picture.h"
 #include "machines/window/picture.h"
 
 namespace stundenring::web {
@@ -52,12 +53,14 @@ public:
 
 private:
     struct Event {
-        enum Kind { key, break_request, mouse } kind;
+        // typed: keys pasted or typed by the soft keyboard, as CP437 characters.
+        enum Kind { key, typed, mouse } kind;
         std::uint8_t character = 0;
         std::uint8_t scan_code = 0;
         int x = 0;
         int y = 0;
         bool left_button = false;
+        std::string keys = {};
     };
 
     static EM_BOOL on_key_down(int type, const EmscriptenKeyboardEvent* event, void* machine);
@@ -67,13 +70,14 @@ private:
     static EM_BOOL on_frame(double time_ms, void* machine);
 
     void queue(const Event& event);
+    // Queues what was pasted or typed since the last look, after the events before it.
     void take_paste();
     // Tells `input` when what the console foresaw from the page's clock may no longer hold.
     void tell_clock_step(InputSink& input);
     void request_frame();
     void present();
-    // The part of the page the picture is letterboxed in, in CSS pixels.
-    window::Size picture_area() const;
+    // Where the picture is in the part of the page it is letterboxed in, and how it is scaled.
+    PagePicture picture() const;
     void place_canvas();
 
     std::unique_ptr<const TimeZone> clock_zone_;
@@ -81,11 +85,11 @@ private:
     CanvasImage image_;
     int canvas_height_ = 0;
     std::deque<Event> events_;
-    std::string pasted_;  // keys pasted and not yet handed over
     long frame_request_ = 0;  // the animation frame asked for, or 0
     // The page's clock less the monotonic one at the last wait, in ms; NaN before the first.
     double clock_offset_ms_ = std::numeric_limits<double>::quiet_NaN();
-    bool shown_again_ = false;  // visible again since the last wait
+    bool shown_again_ = false;      // visible again since the last wait
+    bool break_requested_ = false;  // since the last wait
     bool ended_ = false;
 };
 

@@ -19,7 +19,11 @@ Rect picture_rect(Size area) {
 
 std::optional<Point> framebuffer_point(Point point, Size window, int framebuffer_height,
                                        bool nearest) {
-    const Rect picture = picture_rect(window);
+    return framebuffer_point(point, picture_rect(window), framebuffer_height, nearest);
+}
+
+std::optional<Point> framebuffer_point(Point point, const Rect& picture, int framebuffer_height,
+                                       bool nearest) {
     if (picture.width == 0 || picture.height == 0 || framebuffer_height <= 0) return std::nullopt;
     const bool inside = point.x >= picture.x && point.x < picture.x + picture.width &&
                         point.y >= picture.y && point.y < picture.y + picture.height;

@@ -43,6 +43,9 @@ Rect picture_rect(Size area);
 // (a button's release, so that no button stays held).
 std::optional<Point> framebuffer_point(Point point, Size window, int framebuffer_height,
                                        bool nearest);
+// The same for a picture placed at `picture`.
+std::optional<Point> framebuffer_point(Point point, const Rect& picture, int framebuffer_height,
+                                       bool nearest);
 
 // How many times 640x480 the window opens at: as large as fits the desktop, at least once.
 int window_scale(Size desktop);
