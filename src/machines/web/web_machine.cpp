@@ -13,6 +13,7 @@
 #include "machines/web/page_clock.h"
 #include "machines/web/browser_refusals.h"
 #include "machines/web/page_picture.h"
+#include "machines/web/screen_text.h"
 #include "machines/window/picture.h"
 
 namespace stundenring::web {
@@ -229,6 +230,12 @@ EM_ASYNC_JS(bool, stundenring_page_print, (const char* text), {
     return true;
 });
 
+// The screen's text for the page's text layer, as JSON.
+EM_JS(void, stundenring_page_screen_text, (const char* json), {
+    if (typeof stundenring !== "undefined" && stundenring.screenText)
+        stundenring.screenText(UTF8ToString(json));
+});
+
 EM_JS(void, stundenring_page_end, (int line_height), {
     const end = Module.stundenringPage.end;
     end.style.height = end.style.lineHeight = line_height + "px";
@@ -443,6 +450,18 @@ void WebMachine::present() {
     if (const auto changed = image_.update(*screen_))
         stundenring_page_put(image_.rgba(), image_.height(), changed->x, changed->y,
                              changed->width, changed->height);
+    tell_screen_text();
+}
+
+void WebMachine::tell_screen_text() {
+    if (screen_->generation == text_generation_) return;
+    text_generation_ = screen_->generation;
+    // Handed over only when it changed: the overview's text leaves out the header's seconds,
+    // so the clock ticking changes nothing here.
+    std::string json = screen_text_json(read_screen_text(*screen_));
+    if (json == told_text_) return;
+    told_text_ = std::move(json);
+    stundenring_page_screen_text(told_text_.c_str());
 }
 
 PagePicture WebMachine::picture() const {

@@ -76,6 +76,8 @@ private:
     void tell_clock_step(InputSink& input);
     void request_frame();
     void present();
+    // The screen's text to the page's text layer, when it changed.
+    void tell_screen_text();
     // Where the picture is in the part of the page it is letterboxed in, and how it is scaled.
     PagePicture picture() const;
     void place_canvas();
@@ -84,6 +86,8 @@ private:
     const Framebuffer* screen_ = nullptr;
     CanvasImage image_;
     int canvas_height_ = 0;
+    std::uint64_t text_generation_ = ~std::uint64_t{0};  // the framebuffer's, last read as text
+    std::string told_text_;
     std::deque<Event> events_;
     long frame_request_ = 0;  // the animation frame asked for, or 0
     // The page's clock less the monotonic one at the last wait, in ms; NaN before the first.
