@@ -198,7 +198,6 @@ const stundenring = (() => {
         let settling = null;     // a pending redraw of the overview after a new minute
         let lastSpoken = -Infinity;
         let pendingSpeech = null;
-        let overviewCopy = "";
 
         const element = (name, text, attributes = {}) => {
             const made = document.createElement(name);
@@ -243,7 +242,6 @@ const stundenring = (() => {
                     table.appendChild(row);
                 }
                 layer.appendChild(table);
-                overviewCopy = text.overviewCopy;
             } else if (text.kind === "menu") {
                 const list = element("ul", undefined, {"aria-label": text.lines[0] || ""});
                 for (const line of text.lines.slice(1)) list.appendChild(element("li", line));
@@ -318,6 +316,8 @@ const stundenring = (() => {
         };
 
         const copy = () => {
+            const page = typeof Module !== "undefined" && Module.stundenringPage;
+            const overviewCopy = page ? page.overviewCopy() : "";
             if (!overviewCopy) return Promise.resolve(false);
             if (navigator.clipboard && navigator.clipboard.writeText) {
                 return navigator.clipboard.writeText(overviewCopy).then(() => true, () => false);
