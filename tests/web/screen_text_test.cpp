@@ -32,7 +32,8 @@ TEST(ScreenTextTest, TheOverviewIsItsHeadingAndTwentyTwoPlacesInReadingOrder) {
     EXPECT_EQ(text.places[21].label, "Denver");
     EXPECT_TRUE(text.lines.empty());
     // The copy is the printer's page: title, rule, the two blocks side by side, rule.
-    const std::string& copy = text.overview_copy;
+    EXPECT_TRUE(shows_overview(program.machine.screen()));
+    const std::string copy = overview_copy(program.machine.screen());
     EXPECT_TRUE(copy.starts_with(" STUNDENRING" + std::string(44, ' ') + "24.12.1995   14:07:"))
         << copy;
     EXPECT_NE(copy.find("\nNew York............  8.07"), std::string::npos) << copy;
@@ -94,17 +95,38 @@ TEST(ScreenTextTest, TheMenuThePromptsAndTheFarewellBox) {
     EXPECT_EQ(text_of(program).kind, Kind::other) << "text mode at the end";
 }
 
+TEST(ScreenTextTest, TheFingerprintLeavesOutOnlyTheHeadersSeconds) {
+    VirtualProgram program;
+    program.run_passes(30);
+    const std::uint64_t before = screen_text_fingerprint(program.machine.screen());
+    program.run_for_ns(1000 * ms);
+    EXPECT_EQ(screen_text_fingerprint(program.machine.screen()), before)
+        << "a second later only the seconds changed";
+    Framebuffer changed = program.machine.screen();
+    changed.cell(72, 0).byte = '9';  // a minute
+    EXPECT_NE(screen_text_fingerprint(changed), before);
+    changed = program.machine.screen();
+    changed.attention.column += 1;
+    EXPECT_NE(screen_text_fingerprint(changed), before);
+    changed = program.machine.screen();
+    changed.line_start = CellPlace{55, 13};
+    EXPECT_NE(screen_text_fingerprint(changed), before);
+    program.type(" ");
+    EXPECT_NE(screen_text_fingerprint(program.machine.screen()), before);
+    EXPECT_FALSE(shows_overview(program.machine.screen()));
+}
+
 TEST(ScreenTextTest, JsonEscapesAndNamesEveryField) {
     ScreenText text;
     text.kind = Kind::box;
     text.box_lines = {"a \"quoted\" \\ line"};
     text.buttons = {"OK"};
     text.places = {{"New York", "8.07", "+1"}};
-    text.overview_copy = "x\ny";
+    text.hint = "x\ny";
     EXPECT_EQ(screen_text_json(text),
               "{\"kind\":\"box\",\"heading\":\"\",\"lines\":[],\"places\":[[\"New York\","
               "\"8.07\",\"+1\"]],\"prompt\":\"\",\"typed\":\"\",\"boxLines\":[\"a \\\"quoted\\\" "
-              "\\\\ line\"],\"buttons\":[\"OK\"],\"hint\":\"\",\"overviewCopy\":\"x\\u000ay\"}");
+              "\\\\ line\"],\"buttons\":[\"OK\"],\"hint\":\"x\\u000ay\"}");
 }
 
 }  // namespace

@@ -223,6 +223,138 @@ class Screen:
 
 # --- Cases -----------------------------------------------------------------------------------
 
+# The focus where keys go to the program: on the picture, or on nothing.
+PROGRAM_HAS_KEYS = "[document.body, document.getElementById('screen')].includes(document.activeElement)"
+
+
+def accessible(screen):
+    """The accessibility tree as a screen reader gets it: (role, name, value) of each node."""
+    nodes = screen.page.call("Accessibility.getFullAXTree")["nodes"]
+    return [(n.get("role", {}).get("value", ""), n.get("name", {}).get("value", ""),
+             n.get("value", {}).get("value", "")) for n in nodes if not n.get("ignored")]
+
+
+def has_node(tree, role, name, value=None):
+    return any(r == role and n == name and (value is None or v == value) for r, n, v in tree)
+
+
+def expect_node(screen, role, name, value=None, timeout=10.0):
+    deadline = time.monotonic() + timeout
+    while not has_node(accessible(screen), role, name, value):
+        if time.monotonic() > deadline:
+            found = [node for node in accessible(screen) if node[1]]
+            raise Failure("no {} {!r}{} for a screen reader; it has {}".format(
+                role, name, "" if value is None else " = {!r}".format(value), found[-40:]))
+        time.sleep(0.1)
+
+
+def spoken(screen):
+    return screen.page.evaluate("window.spoken")
+
+
+def expect_spoken(screen, count, part, what):
+    screen.wait_until("window.spoken.length >= {}".format(count),
+                      "{}: the live region said {}".format(what, spoken(screen)), timeout=10)
+    said = spoken(screen)
+    expect(len(said) == count and part in said[-1],
+           "{}: the live region said {}, wanted {} times, the last with {!r}".format(
+               what, said, count, part))
+
+
+def case_reader(screen):
+    """A screen reader gets the overview as a table of places and times, the menu as a list,
+    each prompt as the label of a field with what was typed, the farewell box as an alert dialog;
+    the live region speaks once a screen change and never for the ticking clock; the whole
+    overview read aloud on request; the controls under the picture work by keyboard alone, from
+    the picture and back; the overview copied as the printer gets it."""
+    screen.wait_for("overview", ALL_BUT_TIME)
+    expect(screen.page.evaluate(PROGRAM_HAS_KEYS), "the keys do not go to the program at the start")
+    expect_node(screen, "heading", "STUNDENRING 24.12.1995 14:07")
+    expect_node(screen, "rowheader", "New York")
+    expect_node(screen, "cell", "8.07")
+    expect_node(screen, "rowheader", "Rio de Janairo")
+    expect_node(screen, "rowheader", "Denver")
+    rows = [node for node in accessible(screen) if node[0] == "row"]
+    expect(len(rows) == 23, "the table has {} rows, not a head and 22 places".format(len(rows)))
+    screen.page.evaluate("""(() => {
+        window.spoken = [];
+        const live = document.getElementById("reader-live");
+        new MutationObserver(() => { if (live.textContent) spoken.push(live.textContent); })
+            .observe(live, {childList: true, characterData: true, subtree: true});
+        return true;
+    })()""")
+    # Ten seconds of the ticking overview: the clock never chatters.
+    time.sleep(10)
+    expect(spoken(screen) == [], "the steady overview spoke: {}".format(spoken(screen)))
+
+    # Keyboard alone: Tab to "Vorlesen", Enter and Space press it, and never reach the program.
+    for _ in range(8):
+        screen.type("\t")
+        if screen.page.evaluate("document.activeElement.id") == "vorlesen":
+            break
+    expect(screen.page.evaluate("document.activeElement.id") == "vorlesen",
+           "Tab does not reach Vorlesen")
+    screen.type("\r")
+    expect_spoken(screen, 1, "New York 8.07", "Vorlesen by Enter")
+    expect("Denver" in spoken(screen)[0], "Vorlesen left out places: {}".format(spoken(screen)))
+    screen.type(" ")
+    expect_spoken(screen, 2, "New York 8.07", "Vorlesen by Space")
+    screen.wait_for("overview", ALL_BUT_TIME)  # the Space did not open the menu
+    expect(screen.page.evaluate("getComputedStyle(document.getElementById('back')).display")
+           == "block", "the page does not say how the keys reach the program again")
+
+    # Copying: the overview as the printer gets it.
+    screen.page.browser.call("Browser.grantPermissions", {
+        "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"],
+        "origin": screen.server.url.rstrip("/")})
+    screen.type("\t")
+    expect(screen.page.evaluate("document.activeElement.id") == "kopieren",
+           "Tab does not reach the copy control")
+    screen.type("\r")
+    expect_spoken(screen, 3, "kopiert", "copying")
+    copied = screen.page.evaluate("navigator.clipboard.readText()")
+    lines = copied.split("\n")
+    expect(lines[0].startswith(" STUNDENRING") and "24.12.1995   14:07:" in lines[0] and
+           lines[3].startswith("New York............  8.07") and
+           "Nairobi............." in lines[3] and lines[13].startswith("Johannesburg") and
+           len(lines) == 17, "the copied overview: {!r}".format(copied))
+
+    # Back to the picture by keyboard: Space opens the menu again.
+    for _ in range(8):
+        if screen.page.evaluate("document.activeElement.id") == "screen":
+            break
+        screen.page.key("Tab", "Tab", None, 9, 8)  # Shift+Tab
+    expect(screen.page.evaluate("document.activeElement.id") == "screen",
+           "Shift+Tab does not lead back to the picture")
+    screen.type(" ")
+    screen.wait_for("menu", ALL_BUT_TIME)
+    expect_spoken(screen, 4, "Auswahlmenue", "the menu")
+    expect_node(screen, "list", "Auswahlmenue")
+    expect_node(screen, "StaticText", "0 = Programm beenden")
+    items = [node for node in accessible(screen) if node[0] == "listitem"]
+    expect(len(items) == 5, "the menu's list has {} items, not 5".format(len(items)))
+    screen.type("3")
+    expect_spoken(screen, 5, "NEUES DATUM >>>", "the date prompt")
+    expect_node(screen, "textbox", "NEUES DATUM >>>", "")
+    screen.type("24.12")
+    expect_node(screen, "textbox", "NEUES DATUM >>>", "24.12")
+    screen.type("\b\b\b\b\b\r")
+    expect_spoken(screen, 6, "NEUE UHRZEIT >>", "the time prompt")
+    screen.type("\r")
+    screen.wait_for("overview", ALL_BUT_TIME)
+    expect_spoken(screen, 7, "Menue?=LEERTASTE", "the overview again")
+    screen.type(" 0")
+    screen.wait_for("farewell", ALL_BUT_TIME)
+    # The menu was there for less than a second: only the box that followed it is said.
+    expect_spoken(screen, 8, "STUNDENRING Version 1,01", "the farewell box")
+    expect_node(screen, "alertdialog", "Stundenring-Team STUNDENRING Version 1,01")
+    expect_node(screen, "button", "ENDE")
+    screen.type("\r")
+    screen.wait_until('getComputedStyle(document.getElementById("end")).display === "block"',
+                      "Return on the box did not end the program")
+    screen.expect_no_console_problems()
+
+
 def case_screens(screen):
     """The overview, the menu, an umlaut in the own-time entry and an own-time run look as on
     the virtual machine, in a canvas as large as the page, drawn pixel for pixel."""
@@ -309,13 +441,16 @@ def case_keys(screen):
     expect(not any(k in kept for k in ("ArrowLeft", "Home", "Backspace", "Escape", "y")),
            "the page left the browser keys it uses: {}".format(kept))
     screen.wait_for("menu", ALL_BUT_TIME, timeout=5)
-    expect(screen.page.evaluate("document.activeElement === document.body"),
-           "the focus moved away from the page")
+    expect(screen.page.evaluate(PROGRAM_HAS_KEYS), "the focus moved away from the picture")
     expect(screen.page.evaluate("history.length") == history, "a key left the page")
-    # Tab is the browser's: the focus moves on to the controls under the picture, and back.
+    # Tab is the browser's: the focus moves to the picture, on to the controls under it, and
+    # back.
+    screen.type("\t")
+    expect(screen.page.evaluate("document.activeElement.id") == "screen",
+           "Tab did not move the focus to the picture")
     screen.type("\t")
     expect(screen.page.evaluate("document.activeElement.tagName") == "BUTTON",
-           "Tab did not move the focus")
+           "Tab did not move the focus on to the controls")
     screen.page.evaluate("document.activeElement.blur()")
     screen.type("2")
     time.sleep(0.3)
@@ -456,8 +591,10 @@ const realNow = Date.now;
 Date.now = () => realNow.call(Date) + heldClock.shift;
 heldClock.set = utcMs => { heldClock.shift = utcMs - realNow.call(Date); };
 const realSetTimeout = window.setTimeout;
+// Only the program's own sleeps are held, not the page's timers (its reader's, say).
 window.setTimeout = (run, ms, ...rest) => {
-    if (!heldClock.hold || ms < 500) return realSetTimeout(run, ms, ...rest);
+    if (!heldClock.hold || ms < 500 || !new Error().stack.includes("stundenring_page_sleep"))
+        return realSetTimeout(run, ms, ...rest);
     heldClock.held = true;
     return 0;
 };
@@ -479,7 +616,9 @@ def case_clock_set(screen):
 
     def set_and_move():
         screen.page.evaluate(set_clock)
-        screen.page.call("Input.dispatchMouseEvent", {"type": "mouseMoved", "x": 20, "y": 20})
+        left, top, width, height = screen.canvas_rect()  # a move in the bars is no input
+        screen.page.call("Input.dispatchMouseEvent", {"type": "mouseMoved",
+                                                      "x": left + width / 2, "y": top + height / 2})
 
     def set_while_hidden():
         show(other)
@@ -881,7 +1020,7 @@ def case_look(screen):
 
 # Each case with the browser it needs (size, the visitor's zone, touch) and the page it opens:
 # the test page, the released page, or the released page from disk.
-CASES = {"screens": (case_screens, {}, "test"), "clock": (case_clock, {}, "test"),
+CASES = {"screens": (case_screens, {}, "test"), "reader": (case_reader, {}, "test"), "clock": (case_clock, {}, "test"),
          "break": (case_break, {}, "test"), "keys": (case_keys, {}, "test"),
          "print": (case_print, {}, "test"), "farewell": (case_farewell, {}, "test"),
          "twice": (case_twice, {}, "test"), "look": (case_look, {}, "test"),

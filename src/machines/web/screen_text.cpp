@@ -31,6 +31,9 @@ constexpr std::string_view hint_live = "Menue?=LEERTASTE";
 constexpr std::string_view hint_wait = "BITTE WARTEN !!!";
 constexpr std::string_view hint_menu = "Bitte ausw\x84hlen!";
 
+// The header's seconds, columns from 0: the only cells that change every second.
+constexpr int seconds_column = time_column + 6, seconds_length = 2;
+
 // The CP437 bytes of `length` cells from (column, row); a drawing reads as a blank.
 std::string cells_text(const Framebuffer& screen, int column, int row, int length) {
     std::string text;
@@ -53,6 +56,10 @@ std::string utf8(std::string_view cp437) { return cp437_to_utf8(cp437); }
 
 std::string row_text(const Framebuffer& screen, int row) {
     return utf8(trimmed(cells_text(screen, 0, row, Framebuffer::columns)));
+}
+
+std::string hint_of(const Framebuffer& screen) {
+    return trimmed(cells_text(screen, hint_column, hint_row, hint_length));
 }
 
 bool is_box_cell(const Cell& cell) {
@@ -106,23 +113,6 @@ void read_places(const Framebuffer& screen, ScreenText& text) {
     }
 }
 
-std::string overview_copy(const Framebuffer& screen) {
-    std::string copy;
-    const auto line = [&](int row) {
-        std::string text = cells_text(screen, 0, row, Framebuffer::columns);
-        text.erase(text.find_last_not_of(' ') + 1);
-        copy += utf8(text) + '\n';
-    };
-    line(header_row);
-    line(header_row + 1);
-    copy += '\n';
-    for (int row = first_place_row; row < first_place_row + place_rows; ++row)
-        line(row);
-    copy += '\n';
-    line(lower_rule_row);
-    return copy;
-}
-
 // The text before the line on its row, from where the prompt begins after a wider gap.
 std::string prompt_before(const Framebuffer& screen, CellPlace start) {
     const std::string before = cells_text(screen, 0, start.row, start.column);
@@ -168,22 +158,70 @@ void append_json_strings(std::string& json, const std::vector<std::string>& text
 
 }  // namespace
 
+bool shows_overview(const Framebuffer& screen) {
+    if (screen.mode != VideoMode::ega_640x350) return false;
+    const std::string hint = hint_of(screen);
+    return hint == hint_live || hint == hint_wait;
+}
+
+std::string overview_copy(const Framebuffer& screen) {
+    std::string copy;
+    const auto line = [&](int row) {
+        std::string text = cells_text(screen, 0, row, Framebuffer::columns);
+        text.erase(text.find_last_not_of(' ') + 1);
+        copy += utf8(text) + '\n';
+    };
+    line(header_row);
+    line(header_row + 1);
+    copy += '\n';
+    for (int row = first_place_row; row < first_place_row + place_rows; ++row)
+        line(row);
+    copy += '\n';
+    line(lower_rule_row);
+    return copy;
+}
+
+std::uint64_t screen_text_fingerprint(const Framebuffer& screen) {
+    // FNV-1a over what a reading looks at.
+    std::uint64_t hash = 14695981039346656037u;
+    const auto mix = [&](std::uint64_t value) {
+        hash ^= value;
+        hash *= 1099511628211u;
+    };
+    mix(static_cast<std::uint64_t>(screen.mode));
+    mix(static_cast<std::uint64_t>(screen.attention.column) << 32 |
+        static_cast<std::uint32_t>(screen.attention.row));
+    mix(screen.line_start ? static_cast<std::uint64_t>(screen.line_start->column) << 32 |
+                                static_cast<std::uint32_t>(screen.line_start->row)
+                          : ~std::uint64_t{0});
+    for (int row = 0; row < screen.rows(); ++row) {
+        for (int column = 0; column < Framebuffer::columns; ++column) {
+            if (row == header_row && column >= seconds_column &&
+                column < seconds_column + seconds_length)
+                continue;
+            const Cell& cell = screen.cell(column, row);
+            mix(static_cast<std::uint64_t>(cell.byte) | cell.foreground << 8 |
+                cell.background << 16 | static_cast<std::uint64_t>(cell.is_glyph) << 24);
+        }
+    }
+    return hash;
+}
+
 ScreenText read_screen_text(const Framebuffer& screen) {
     ScreenText text;
     // The intro's picture and the text mode at the end hold nothing to read.
     if (screen.mode != VideoMode::ega_640x350) return text;
-    const std::string hint = trimmed(cells_text(screen, hint_column, hint_row, hint_length));
+    const std::string hint = hint_of(screen);
     text.hint = utf8(hint);
     text.heading = utf8(trimmed(cells_text(screen, date_column, header_row, date_length) + ' ' +
                                 cells_text(screen, time_column, header_row, minute_length)));
     if (read_box(screen, text)) return text;
 
-    const bool overview = hint == hint_live || hint == hint_wait;
+    const bool overview = shows_overview(screen);
     std::vector<int> skipped;
     if (overview) {
         text.kind = ScreenText::Kind::overview;
         read_places(screen, text);
-        text.overview_copy = overview_copy(screen);
         for (int row = first_place_row; row < first_place_row + place_rows; ++row)
             skipped.push_back(row);
     } else if (screen.line_start) {
@@ -228,8 +266,6 @@ std::string screen_text_json(const ScreenText& text) {
     append_json_strings(json, text.buttons);
     json += ",\"hint\":";
     append_json_string(json, text.hint);
-    json += ",\"overviewCopy\":";
-    append_json_string(json, text.overview_copy);
     json += '}';
     return json;
 }

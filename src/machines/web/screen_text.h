@@ -2,6 +2,7 @@
 // read from the framebuffer's cells alone.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,13 +37,21 @@ struct ScreenText {
     std::vector<std::string> buttons;
     // The red hint under the screen ("Menue?=LEERTASTE").
     std::string hint;
-    // On the overview, its rows as the printer gets them: title with date and time, the rule,
-    // the two blocks of places side by side, the rule.
-    std::string overview_copy;
     bool operator==(const ScreenText&) const = default;
 };
 
 ScreenText read_screen_text(const Framebuffer& screen);
+
+// What the text can depend on, as one number: every cell but the header's seconds, the
+// attention and where a typed line begins. Cheap enough for every frame, where reading the
+// text is not.
+std::uint64_t screen_text_fingerprint(const Framebuffer& screen);
+
+// Whether the screen is the overview (the live one or an own-time run).
+bool shows_overview(const Framebuffer& screen);
+// The overview's rows as the printer gets them, in UTF-8: title with date and time, the rule,
+// the two blocks of places side by side, the rule.
+std::string overview_copy(const Framebuffer& screen);
 
 // The text as one JSON object for the page, with the field names of ScreenText.
 std::string screen_text_json(const ScreenText& text);

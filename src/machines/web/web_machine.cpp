@@ -13,6 +13,7 @@
 #include "machines/web/page_clock.h"
 #include "machines/web/browser_refusals.h"
 #include "machines/web/page_picture.h"
+#include "machines/web/screen_text.h"
 #include "machines/window/picture.h"
 
 namespace stundenring::web {
@@ -64,6 +65,8 @@ EM_JS(void, stundenring_page_open, (), {
         page.resized = true;
         if (page.wake) page.wake();
     }).observe(page.area);
+    // The overview as the printer gets it, read when asked.
+    page.overviewCopy = () => UTF8ToString(_stundenring_page_overview_copy());
     Module.stundenringPage = page;
 });
 
@@ -229,6 +232,12 @@ EM_ASYNC_JS(bool, stundenring_page_print, (const char* text), {
     return true;
 });
 
+// The screen's text for the page's text layer, as JSON.
+EM_JS(void, stundenring_page_screen_text, (const char* json), {
+    if (typeof stundenring !== "undefined" && stundenring.screenText)
+        stundenring.screenText(UTF8ToString(json));
+});
+
 EM_JS(void, stundenring_page_end, (int line_height), {
     const end = Module.stundenringPage.end;
     end.style.height = end.style.lineHeight = line_height + "px";
@@ -236,6 +245,8 @@ EM_JS(void, stundenring_page_end, (int line_height), {
     document.body.style.cursor = "default";
     if (typeof stundenring !== "undefined") stundenring.end();
 });
+
+WebMachine* page_machine = nullptr;  // the one the page's copy control asks
 
 constexpr int beep_hz = 800;  // as the window's beep
 constexpr int beep_ms = 100;
@@ -245,6 +256,7 @@ constexpr int beep_ms = 100;
 WebMachine::WebMachine(std::unique_ptr<const TimeZone> clock_zone)
     : clock_zone_(std::move(clock_zone)) {
     stundenring_page_open();
+    page_machine = this;
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, on_key_down);
     emscripten_set_mousedown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, on_mouse);
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, on_mouse);
@@ -254,6 +266,7 @@ WebMachine::WebMachine(std::unique_ptr<const TimeZone> clock_zone)
 }
 
 WebMachine::~WebMachine() {
+    page_machine = nullptr;
     emscripten_html5_remove_all_event_listeners();
     if (frame_request_ != 0) emscripten_cancel_animation_frame(frame_request_);
 }
@@ -443,6 +456,32 @@ void WebMachine::present() {
     if (const auto changed = image_.update(*screen_))
         stundenring_page_put(image_.rgba(), image_.height(), changed->x, changed->y,
                              changed->width, changed->height);
+    tell_screen_text();
+}
+
+void WebMachine::tell_screen_text() {
+    if (screen_->generation == text_generation_) return;
+    text_generation_ = screen_->generation;
+    // Read only when more than the header's seconds changed: the clock ticking costs a
+    // fingerprint of the cells, not a reading.
+    const std::uint64_t fingerprint = screen_text_fingerprint(*screen_);
+    if (fingerprint == text_fingerprint_) return;
+    text_fingerprint_ = fingerprint;
+    if (shows_overview(*screen_)) overview_copy_ = overview_copy(*screen_);
+    std::string json = screen_text_json(read_screen_text(*screen_));
+    if (json == told_text_) return;
+    told_text_ = std::move(json);
+    stundenring_page_screen_text(told_text_.c_str());
+}
+
+const std::string& WebMachine::overview_copy_now() {
+    if (screen_ != nullptr && shows_overview(*screen_)) overview_copy_ = overview_copy(*screen_);
+    return overview_copy_;
+}
+
+// The overview as text when the page's copy control asks, with the header's second of now.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* stundenring_page_overview_copy() {
+    return page_machine != nullptr ? page_machine->overview_copy_now().c_str() : "";
 }
 
 PagePicture WebMachine::picture() const {

@@ -51,6 +51,10 @@ public:
     // line under it offers to start again.
     void finish();
 
+    // The overview as text for the page's copy control: read now when it is shown, else as it
+    // was last shown.
+    const std::string& overview_copy_now();
+
 private:
     struct Event {
         // typed: keys pasted or typed by the soft keyboard, as CP437 characters.
@@ -76,6 +80,8 @@ private:
     void tell_clock_step(InputSink& input);
     void request_frame();
     void present();
+    // The screen's text to the page's text layer, when it changed.
+    void tell_screen_text();
     // Where the picture is in the part of the page it is letterboxed in, and how it is scaled.
     PagePicture picture() const;
     void place_canvas();
@@ -84,6 +90,10 @@ private:
     const Framebuffer* screen_ = nullptr;
     CanvasImage image_;
     int canvas_height_ = 0;
+    std::uint64_t text_generation_ = ~std::uint64_t{0};  // the framebuffer's, last read as text
+    std::uint64_t text_fingerprint_ = 0;
+    std::string told_text_;
+    std::string overview_copy_;
     std::deque<Event> events_;
     long frame_request_ = 0;  // the animation frame asked for, or 0
     // The page's clock less the monotonic one at the last wait, in ms; NaN before the first.
