@@ -23,8 +23,8 @@ import zlib
 
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from real_program import (DROP_CLOCK_RIGHT, Failure, children, expect, silent_x11_listener,  # noqa: E402,E501
-                          start_xvfb)
+from real_program import (DROP_CLOCK_RIGHT, Failure, children, expect, running,  # noqa: E402
+                          silent_x11_listener, start_xvfb, wait_for)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # For the sanitizer build: leaks inside the X and SDL libraries that the program cannot free.
@@ -654,6 +654,46 @@ def case_display_gone(program):
     program.expect_end(DISPLAY_LOST_STATUS, timeout=5, stderr=DISPLAY_LOST)
 
 
+def case_display_gone_in_the_intro(program):
+    """The X server going away while the intro's wipe presents every frame: the writes into the
+    closed connection end the program as a lost display, with status 129 and its line."""
+    # A point of the hand from the middle upwards: black once the wipe has begun, while the
+    # ring further out is still brown.
+    hand = (300, 190)
+    seen_intro = False
+    deadline = time.monotonic() + 20
+    while True:
+        shot = program.shot()
+        shows_intro = shot.shows(EGA_PALETTE[BROWN])
+        x, y = window_point(shot, *hand, 480)
+        if shows_intro and shot.row(y)[x] == 0:
+            break
+        expect(not (seen_intro and not shows_intro), "the intro ended before its wipe was seen")
+        expect(program.process.poll() is None and time.monotonic() < deadline, "no intro")
+        seen_intro = shows_intro
+    program.display.server.kill()
+    program.display.server.wait()
+    program.expect_end(DISPLAY_LOST_STATUS, timeout=5, stderr=DISPLAY_LOST)
+
+
+def case_display_gone_while_printing(program):
+    """The X server going away while lp runs: the program ends as a lost display, lp with it."""
+    program.wait_for_screen("overview", TITLE_AND_RULES)
+    program.keys("space")
+    program.wait_for_screen("menu", WHOLE_SCREEN)
+    program.keys("4")
+    deadline = time.monotonic() + 10
+    while not children(program.process.pid):
+        expect(time.monotonic() < deadline, "lp did not start")
+        time.sleep(0.02)
+    lp = children(program.process.pid)[0]
+    program.display.server.kill()
+    program.display.server.wait()
+    program.expect_end(DISPLAY_LOST_STATUS, timeout=5, stderr=DISPLAY_LOST)
+    # Killed on the way out; whoever adopts it reaps it in its own time.
+    wait_for("lp to end", lambda: not running(lp), 10)
+
+
 def case_display_gone_at_the_end(program):
     """The server and the program told to end at the same moment: the program ends, whichever
     comes first, rather than waiting in SDL for an answer from a server that is gone."""
@@ -902,6 +942,8 @@ CASES = {"screens": case_screens, "alt_digits": case_alt_digits,
          "close": case_close, "close_while_printing": case_close_while_printing,
          "display_gone": case_display_gone,
          "display_gone_at_the_end": case_display_gone_at_the_end,
+         "display_gone_in_the_intro": case_display_gone_in_the_intro,
+         "display_gone_while_printing": case_display_gone_while_printing,
          "window_forced": case_window_forced,
          "display_stopped_sigterm": display_stopped_case(signal.SIGTERM),
          "display_stopped_sigint": display_stopped_case(signal.SIGINT),
@@ -909,8 +951,9 @@ CASES = {"screens": case_screens, "alt_digits": case_alt_digits,
          "bad_input": case_bad_input, "small_window": case_small_window,
          "small_display": case_small_display, "foreign_video_driver": case_foreign_video_driver,
          "look": case_look}
-# Cases on a display of another size than SCREEN, and those with a window manager.
-SCREENS = {"small_display": (800, 400)}
+# Cases on a display of another size than SCREEN, and those with a window manager. The wipe is
+# caught on a small screen, whose shots are quick.
+SCREENS = {"small_display": (800, 400), "display_gone_in_the_intro": (640, 480)}
 WITH_WINDOW_MANAGER = {"small_window", "small_display"}
 # Cases whose program is started with arguments.
 ARGUMENTS = {"window_forced": ["--window"]}
@@ -918,6 +961,7 @@ ARGUMENTS = {"window_forced": ["--window"]}
 ENVIRONMENTS = {"foreign_video_driver": {"SDL_VIDEODRIVER": "dummy"}}
 # Cases whose lp is a script: one that never ends, one that fails after 2 s.
 LP_SCRIPTS = {"close_while_printing": "exec sleep 60",
+              "display_gone_while_printing": "exec sleep 60",
               "keys_before_box": "sleep 2\necho 'lp: kaputt' >&2\nexit 1"}
 
 

@@ -13,8 +13,10 @@ inline constexpr std::string_view display_lost_message =
 
 // While it lives, a lost X connection ends the program at once with display_lost_message and
 // display_lost_status, instead of Xlib's text and status 1; a running lp is ended with it. A
-// failed request (an X error) is ignored rather than ending the program with status 1.
-// One at a time: Xlib's handlers are process-wide.
+// failed request (an X error) is ignored rather than ending the program with status 1, and
+// SIGPIPE never ends it: a write into a closed connection (the display's, standard error's)
+// fails with EPIPE instead. One at a time: Xlib's handlers and signal actions are
+// process-wide.
 class DisplayWatch {
 public:
     DisplayWatch();

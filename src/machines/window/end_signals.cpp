@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cassert>
 
 #include "machines/linux/printer.h"
@@ -19,6 +20,7 @@ std::array<struct sigaction, taken_signals.size()> previous_actions{};
 std::array<bool, taken_signals.size()> taken{};
 volatile sig_atomic_t end_requested = 0;
 bool watching = false;
+std::atomic_flag ending = ATOMIC_FLAG_INIT;  // always lock-free: fit for a signal handler
 
 void on_end_signal(int) {
     if (end_requested != 0) return;
@@ -29,8 +31,7 @@ void on_end_signal(int) {
 
 // The status the clean end gives after an ending signal.
 void on_grace_over(int) {
-    linux_system::end_running_lp();
-    _exit(0);
+    end_at_once(0);
 }
 
 }  // namespace
@@ -64,6 +65,18 @@ EndSignals::~EndSignals() {
 
 bool EndSignals::requested() const {
     return end_requested != 0;
+}
+
+void end_at_once(int status, std::string_view message) {
+    if (ending.test_and_set()) {
+        while (true) pause();  // the first caller's _exit ends this thread too
+    }
+    if (!message.empty()) {
+        const ssize_t written = write(STDERR_FILENO, message.data(), message.size());
+        static_cast<void>(written);  // a standard error that is gone changes nothing
+    }
+    linux_system::end_running_lp();
+    _exit(status);
 }
 
 }  // namespace stundenring::window

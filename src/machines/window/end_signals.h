@@ -2,6 +2,8 @@
 // itself instead of SDL.
 #pragma once
 
+#include <string_view>
+
 namespace stundenring::window {
 
 // How long the clean end may take after an ending signal before the process ends by itself:
@@ -21,5 +23,11 @@ public:
 
     bool requested() const;
 };
+
+// Ends the process at once with this status, lp ended with it, after writing the message to
+// standard error. The grace's end and a lost display may come at the same moment on two
+// threads: the first caller's status and message are the end, a later caller waits for it.
+// Safe in a signal handler and in Xlib's handler for a lost connection.
+[[noreturn]] void end_at_once(int status, std::string_view message = {});
 
 }  // namespace stundenring::window
