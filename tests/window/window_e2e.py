@@ -18,6 +18,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import zlib
 
@@ -654,25 +655,89 @@ def case_display_gone(program):
     program.expect_end(DISPLAY_LOST_STATUS, timeout=5, stderr=DISPLAY_LOST)
 
 
+class DisplayProxy:
+    """The display seen through a relay on a display number of its own, which can make the
+    server go away as a writer meets it: the program's connections stay open but are read no
+    more, so its next write fails before any read could notice the end. The number is the first
+    free one from far above those Xvfb -displayfd takes, on the abstract socket Xlib tries
+    first."""
+
+    def __init__(self, display):
+        self.display = display
+        self.gone = threading.Event()
+        self.connections = []
+
+    def __enter__(self):
+        self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        number = 40000 + os.getpid() % 10000
+        while True:
+            try:
+                if not os.path.exists("/tmp/.X11-unix/X{}".format(number)):
+                    self.listener.bind("\0/tmp/.X11-unix/X{}".format(number))
+                    break
+            except OSError:
+                pass
+            number += 1
+        self.listener.listen(8)
+        self.name = ":{}".format(number)
+        threading.Thread(target=self.accept, daemon=True).start()
+        return self
+
+    def __exit__(self, *exception):
+        self.gone.set()
+        self.listener.close()
+        for client, server in self.connections:
+            client.close()
+            server.close()
+
+    def accept(self):
+        while not self.gone.is_set():
+            try:
+                client, _ = self.listener.accept()
+            except OSError:
+                return
+            server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            server.connect("/tmp/.X11-unix/X" + self.display.name[1:])
+            self.connections.append((client, server))
+            for source, target in ((client, server), (server, client)):
+                threading.Thread(target=self.relay, args=(source, target), daemon=True).start()
+
+    def relay(self, source, target):
+        # Nothing is passed on once the server is gone, not even the end of its connection.
+        while not self.gone.is_set():
+            try:
+                data = source.recv(65536)
+                if not data or self.gone.is_set():
+                    return
+                target.sendall(data)
+            except OSError:
+                return
+
+    def go_away(self):
+        """The server ends; the program's writes fail with EPIPE from now on."""
+        self.gone.set()
+        for client, server in self.connections:
+            client.shutdown(socket.SHUT_RD)
+            server.close()
+        self.display.server.kill()
+        self.display.server.wait()
+
+
 def case_display_gone_in_the_intro(program):
-    """The X server going away while the intro's wipe presents every frame: the writes into the
-    closed connection end the program as a lost display, with status 129 and its line."""
+    """The X server going away while the intro's wipe presents every frame, the program's next
+    write meeting the closed connection: it ends as a lost display, status 129 and its line."""
     # A point of the hand from the middle upwards: black once the wipe has begun, while the
-    # ring further out is still brown.
+    # ring further out is still brown. A shot too late for the wipe still finds the overview
+    # presenting each second, which writes as well.
     hand = (300, 190)
-    seen_intro = False
     deadline = time.monotonic() + 20
     while True:
         shot = program.shot()
-        shows_intro = shot.shows(EGA_PALETTE[BROWN])
         x, y = window_point(shot, *hand, 480)
-        if shows_intro and shot.row(y)[x] == 0:
+        if shot.shows(EGA_PALETTE[BROWN]) and shot.row(y)[x] == 0:
             break
-        expect(not (seen_intro and not shows_intro), "the intro ended before its wipe was seen")
         expect(program.process.poll() is None and time.monotonic() < deadline, "no intro")
-        seen_intro = shows_intro
-    program.display.server.kill()
-    program.display.server.wait()
+    program.proxy.go_away()
     program.expect_end(DISPLAY_LOST_STATUS, timeout=5, stderr=DISPLAY_LOST)
 
 
@@ -955,6 +1020,8 @@ CASES = {"screens": case_screens, "alt_digits": case_alt_digits,
 # caught on a small screen, whose shots are quick.
 SCREENS = {"small_display": (800, 400), "display_gone_in_the_intro": (640, 480)}
 WITH_WINDOW_MANAGER = {"small_window", "small_display"}
+# Cases whose program sees the display through a DisplayProxy, as program.proxy.
+PROXIED = {"display_gone_in_the_intro"}
 # Cases whose program is started with arguments.
 ARGUMENTS = {"window_forced": ["--window"]}
 # Cases with more in the environment.
@@ -983,8 +1050,13 @@ def main():
             audio = os.path.join(references, "audio.raw") if case == "break" else None
             lp = LP_SCRIPTS.get(case)
             extra = dict(fake_lp(references, lp) if lp else {}, **ENVIRONMENTS.get(case, {}))
+            if case in PROXIED:
+                proxy = stack.enter_context(DisplayProxy(display))
+                extra["DISPLAY"] = proxy.name
             program = Program(display, executable, send_wm_delete, references, audio,
                               ARGUMENTS.get(case, ()), extra)
+            if case in PROXIED:
+                program.proxy = proxy
             try:
                 CASES[case](program)
             finally:
