@@ -44,6 +44,16 @@ private:
 
 enum class Reply { answered, silent, unreachable };
 
+// How far what a display sent back has come: its protocol's whole first answer, the beginning
+// of one, or something no display of the protocol would send.
+enum class Answer { whole, partial, foreign };
+
+// The first message of a protocol, and how to tell its answer.
+struct Hello {
+    std::string_view message;
+    Answer (*check)(std::string_view received);
+};
+
 // Rounded up: a poll that ended a little early would leave the rest of the limit unused.
 int milliseconds_until(std::int64_t deadline_ns) {
     const std::int64_t left_ns = std::max<std::int64_t>(deadline_ns - monotonic_ns(), 0);
@@ -61,23 +71,38 @@ bool connect_by(int fd, const sockaddr* address, socklen_t size, std::int64_t de
            getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &error_size) == 0 && error == 0;
 }
 
-// Sends the first message and waits for the first byte of the reply.
-Reply ask(int fd, std::string_view message, std::int64_t deadline_ns) {
-    if (send(fd, message.data(), message.size(), MSG_NOSIGNAL) !=
-        static_cast<ssize_t>(message.size()))
+// Sends the first message and reads the reply until its check finds it whole. A reply that
+// stays short until the deadline is silence, as is one of another protocol: the display
+// library would wait for ever for the rest, or choke on it. A connection closed before the
+// whole reply came is unreachable: the library fails at once there too.
+Reply ask(int fd, const Hello& hello, std::int64_t deadline_ns) {
+    if (send(fd, hello.message.data(), hello.message.size(), MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(hello.message.size()))
         return Reply::unreachable;
+    std::string received;
     pollfd wait{fd, POLLIN, 0};
     while (true) {
         const int ready = poll(&wait, 1, milliseconds_until(deadline_ns));
         if (ready == 0) return Reply::silent;
         if (ready < 0 && errno != EINTR) return Reply::unreachable;
         if (ready < 0) continue;
-        char byte = 0;
-        return recv(fd, &byte, 1, MSG_DONTWAIT) == 1 ? Reply::answered : Reply::unreachable;
+        std::array<char, 4096> buffer;
+        const ssize_t n = recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) return Reply::unreachable;
+        received.append(buffer.data(), static_cast<std::size_t>(n));
+        switch (hello.check(received)) {
+            case Answer::whole:
+                return Reply::answered;
+            case Answer::foreign:
+                return Reply::silent;
+            case Answer::partial:
+                break;
+        }
     }
 }
 
-Reply ask_unix(const std::string& path, bool abstract, std::string_view message,
+Reply ask_unix(const std::string& path, bool abstract, const Hello& hello,
                std::int64_t deadline_ns) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -90,11 +115,10 @@ Reply ask_unix(const std::string& path, bool abstract, std::string_view message,
     if (client.get() < 0 ||
         !connect_by(client.get(), reinterpret_cast<const sockaddr*>(&address), size, deadline_ns))
         return Reply::unreachable;
-    return ask(client.get(), message, deadline_ns);
+    return ask(client.get(), hello, deadline_ns);
 }
 
-Reply ask_tcp(const std::string& host, int port, std::string_view message,
-              std::int64_t deadline_ns) {
+Reply ask_tcp(const std::string& host, int port, const Hello& hello, std::int64_t deadline_ns) {
     addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
@@ -107,7 +131,7 @@ Reply ask_tcp(const std::string& host, int port, std::string_view message,
             socket(entry->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
         if (client.get() >= 0 &&
             connect_by(client.get(), entry->ai_addr, entry->ai_addrlen, deadline_ns))
-            reply = ask(client.get(), message, deadline_ns);
+            reply = ask(client.get(), hello, deadline_ns);
     }
     freeaddrinfo(found);
     return reply;
@@ -122,11 +146,48 @@ constexpr std::array<char, 12> x11_set_up() {
     return message;
 }
 
+// A number of the X11 set-up reply, in the byte order the set-up asked for: the machine's.
+std::uint32_t x11_number(std::string_view reply, std::size_t at, std::size_t bytes) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < bytes; ++i) {
+        const std::size_t byte = std::endian::native == std::endian::little ? bytes - 1 - i : i;
+        value = value << 8 | static_cast<std::uint8_t>(reply[at + byte]);
+    }
+    return value;
+}
+
+// The X11 set-up reply: a status (0 refused, 1 accepted, 2 authenticate), for the first two
+// the protocol's major version 11, and in each form the length of what follows the first 8
+// bytes, in 4-byte units. An accepted set-up must have room in that length for its fixed part,
+// the vendor's name, the pixmap formats and one screen at least; a refusal for its reason.
+// Nothing may follow the reply before the client's first request.
+Answer x11_set_up_answer(std::string_view received) {
+    constexpr std::size_t header_bytes = 8, accepted_fixed_bytes = 40, screen_bytes = 40;
+    const auto status = static_cast<std::uint8_t>(received[0]);
+    if (status > 2) return Answer::foreign;
+    if (received.size() < header_bytes) return Answer::partial;
+    if (status != 2 && x11_number(received, 2, 2) != 11) return Answer::foreign;
+    const std::size_t length = header_bytes + 4 * std::size_t{x11_number(received, 6, 2)};
+    if (received.size() > length) return Answer::foreign;
+    if (status == 0 && header_bytes + x11_number(received, 1, 1) > length) return Answer::foreign;
+    if (status == 1) {
+        if (length < accepted_fixed_bytes) return Answer::foreign;
+        if (received.size() < accepted_fixed_bytes) return Answer::partial;
+        const std::size_t vendor_bytes = (x11_number(received, 24, 2) + 3) / 4 * 4;
+        const std::size_t screens = x11_number(received, 28, 1);
+        const std::size_t formats = x11_number(received, 29, 1);
+        if (screens == 0 ||
+            accepted_fixed_bytes + vendor_bytes + 8 * formats + screen_bytes * screens > length)
+            return Answer::foreign;
+    }
+    return received.size() == length ? Answer::whole : Answer::partial;
+}
+
 // Where Xlib would connect for DISPLAY: "[protocol/][host]:number[.screen]". Local displays
 // are tried on the abstract socket and on the file in /tmp/.X11-unix, as Xlib does.
 Reply ask_x11(std::string name, std::int64_t deadline_ns) {
     static constexpr auto set_up = x11_set_up();
-    const std::string_view message(set_up.data(), set_up.size());
+    const Hello hello{std::string_view(set_up.data(), set_up.size()), x11_set_up_answer};
     std::string protocol;
     if (const std::size_t slash = name.find('/');
         slash != std::string::npos && name.front() != '/' && slash < name.rfind(':')) {
@@ -141,32 +202,37 @@ Reply ask_x11(std::string name, std::int64_t deadline_ns) {
         display.size() > 5)
         return Reply::unreachable;
     if (!host.empty() && host.front() == '/')
-        return ask_unix(name.substr(0, colon), false, message, deadline_ns);
+        return ask_unix(name.substr(0, colon), false, hello, deadline_ns);
     const bool local = (host.empty() || host == "unix") && protocol != "tcp";
     if (local) {
         const std::string path = "/tmp/.X11-unix/X" + display;
-        const Reply abstract = ask_unix(path, true, message, deadline_ns);
+        const Reply abstract = ask_unix(path, true, hello, deadline_ns);
         if (abstract != Reply::unreachable || host == "unix") return abstract;
-        const Reply file = ask_unix(path, false, message, deadline_ns);
+        const Reply file = ask_unix(path, false, hello, deadline_ns);
         if (file != Reply::unreachable) return file;
     }
     const int port = 6000 + std::stoi(display);
     if (port > 65535) return Reply::unreachable;
-    return ask_tcp(host.empty() || host == "unix" ? "localhost" : host, port, message, deadline_ns);
+    return ask_tcp(host.empty() || host == "unix" ? "localhost" : host, port, hello, deadline_ns);
 }
 
 // wl_display.get_registry(new id 2) and wl_display.sync(new id 3): the sync's callback comes
 // back in any case.
 constexpr std::array<std::uint32_t, 6> wayland_hello = {1, 12u << 16 | 1, 2, 1, 12u << 16 | 0, 3};
 
+Answer any_byte(std::string_view) {
+    return Answer::whole;
+}
+
 Reply ask_wayland(const DisplayNames& names, std::int64_t deadline_ns) {
     const std::string path = names.wayland[0] == '/'
                                  ? std::string(names.wayland)
                                  : std::string(names.runtime_dir) + "/" + names.wayland;
-    return ask_unix(
-        path, false,
-        std::string_view(reinterpret_cast<const char*>(wayland_hello.data()), sizeof wayland_hello),
-        deadline_ns);
+    return ask_unix(path, false,
+                    {std::string_view(reinterpret_cast<const char*>(wayland_hello.data()),
+                                      sizeof wayland_hello),
+                     any_byte},
+                    deadline_ns);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Which of the displays the environment names answers, asked before any display library
 // touches them: Xlib and the Wayland library wait for ever for a server that accepted the
-// connection and never replies, and an ending signal would find the program stuck inside them.
+// connection and never replies (or, for Xlib, began a reply and never ended it), and an ending
+// signal would find the program stuck inside them.
 #pragma once
 
 #include <cstdint>
@@ -26,15 +27,17 @@ inline constexpr std::int64_t display_answer_limit_ns = 2'000'000'000;
 
 struct AnsweringDisplays {
     std::string video_drivers;  // of the displays that answered, in SDL's order
-    // When none answered: the first that took the connection and then said nothing, as
-    // "DISPLAY=127.0.0.1:5"; empty when none could even be reached.
+    // When none answered: the first that took the connection and then gave no answer of its
+    // protocol, as "DISPLAY=127.0.0.1:5"; empty when none could even be reached.
     std::string silent;
 };
 
 // Connects to each display named and sends the first message of its protocol (an X11
-// connection set-up, a Wayland registry request and sync); a display answers when it sends
-// anything back within answer_limit_ns. A refusal counts as an answer: the display library
-// then says why.
+// connection set-up, a Wayland registry request and sync). Within answer_limit_ns, an X11
+// display answers when its whole set-up reply has come, as long as its length field says; a
+// Wayland display when it sends anything back. A peer that sends what no X server would (an
+// SSH server on the port, noise, more than the reply) gives no answer either. A refusal
+// counts as an answer: the display library then says why.
 AnsweringDisplays answering_displays(const DisplayNames& names,
                                      std::int64_t answer_limit_ns = display_answer_limit_ns);
 
