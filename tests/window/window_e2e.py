@@ -11,6 +11,7 @@ The program always runs without the right to set the clock.
 
 import contextlib
 import os
+import random
 import shutil
 import signal
 import socket
@@ -855,11 +856,43 @@ def no_display(executable):
 SILENT_BOUND_S = 20
 
 
+class TalkingListener:
+    """A loopback listener as DISPLAY that answers every connection's first message with these
+    bytes, all at once, and then says nothing more until the client goes."""
+
+    def __init__(self, answer):
+        self.answer = answer
+        self.listener, self.name = silent_x11_listener()
+        threading.Thread(target=self.serve, daemon=True).start()
+
+    def serve(self):
+        while True:
+            try:
+                connection, _ = self.listener.accept()
+            except OSError:
+                return
+            with connection:
+                try:
+                    connection.recv(64)
+                    connection.sendall(self.answer)
+                    while connection.recv(4096):
+                        pass
+                except OSError:
+                    pass
+
+    def close(self):
+        self.listener.shutdown(socket.SHUT_RDWR)
+        self.listener.close()
+
+
 def silent_displays(executable):
     """Displays that take the connection and never answer: a loopback listener as DISPLAY, a
-    stopped Xvfb, a listening socket as WAYLAND_DISPLAY. Each counts as not answering after a
-    short wait: runtime error 61 naming it, as the automatic choice without a terminal and
-    with --window; an ending signal meanwhile ends the program at once."""
+    stopped Xvfb, a listening socket as WAYLAND_DISPLAY; and listeners that answer as no X
+    server does and then say nothing (an SSH server, random bytes, the first 8 bytes of an
+    accepted set-up promising 1020 more), where Xlib would wait for ever. Each counts as not
+    answering after a short wait at most: runtime error 61 naming it, as the automatic choice
+    without a terminal and with --window; an ending signal meanwhile ends the program at
+    once."""
     unusable = "stundenring: Laufzeitfehler 61: Fenster nicht nutzbar ("
     listener, tcp_display = silent_x11_listener()
     stopped, stopped_display = start_xvfb((640, 480))
@@ -870,11 +903,18 @@ def silent_displays(executable):
     wayland.listen(4)
     on_wayland = {"DISPLAY": None, "WAYLAND_DISPLAY": "wayland-silent",
                   "XDG_RUNTIME_DIR": runtime_dir}
+    byte_order = "<" if sys.byteorder == "little" else ">"
+    talkers = [("SSH server", TalkingListener(b"SSH-2.0-OpenSSH_9.2p1 Debian-2\r\n")),
+               ("random bytes", TalkingListener(random.Random(34).randbytes(32768))),
+               ("a set-up's first 8 bytes",
+                TalkingListener(struct.pack(byte_order + "BBHHH", 1, 0, 11, 0, 255)))]
     try:
         for name, display, changes, silent in [
                 ("loopback listener", tcp_display, {}, "DISPLAY=" + tcp_display),
                 ("stopped Xvfb", stopped_display, {}, "DISPLAY=" + stopped_display),
-                ("silent Wayland socket", "", on_wayland, "WAYLAND_DISPLAY=wayland-silent")]:
+                ("silent Wayland socket", "", on_wayland, "WAYLAND_DISPLAY=wayland-silent")] + [
+                    (name, talker.name, {}, "DISPLAY=" + talker.name)
+                    for name, talker in talkers]:
             for arguments in ([], ["--window"]):
                 begun = time.monotonic()
                 status, said = run_once(executable, display, arguments, changes)
@@ -905,6 +945,8 @@ def silent_displays(executable):
                 signal_number.name, 1000 * (time.monotonic() - sent)))
     finally:
         listener.close()
+        for _, talker in talkers:
+            talker.close()
         wayland.close()
         shutil.rmtree(runtime_dir)
         stopped.send_signal(signal.SIGCONT)
