@@ -796,6 +796,47 @@ def case_small_window(program):
     program.expect_end(0)
 
 
+def case_small_screen(program):
+    """On an 800x480 screen with a window manager, the window opens at 4:3 with its title bar
+    and borders inside the screen, and may not be made smaller than that."""
+    screen_width, screen_height = SCREENS["small_screen"]
+
+    def geometry():
+        """The window's inside as (x, y, width, height) on the screen, and its frame's
+        (left, right, top, bottom)."""
+        shown = program.display.run("xwininfo", "-id", program.window)
+        values = {}
+        for line in shown.splitlines():
+            key, _, value = line.strip().partition(":")
+            values[key] = value.strip()
+        inside = tuple(int(values[key]) for key in ("Absolute upper-left X",
+                                                     "Absolute upper-left Y", "Width", "Height"))
+        extents = program.display.run("xprop", "-id", program.window, "_NET_FRAME_EXTENTS")
+        frame = tuple(int(n) for n in extents.split("=")[1].split(",")) if "=" in extents \
+            else (0, 0, 0, 0)
+        return inside, frame
+
+    def fits(inside, frame):
+        (x, y, width, height), (left, right, top, bottom) = inside, frame
+        return (top > 0 and x - left >= 0 and y - top >= 0 and
+                x + width + right <= screen_width and y + height + bottom <= screen_height and
+                abs(width * 3 - height * 4) < 4)
+    deadline = time.monotonic() + 15
+    while not fits(*geometry()):
+        expect(time.monotonic() < deadline, "the window and its frame {} {} do not fit "
+               "{}x{} at 4:3".format(*geometry(), screen_width, screen_height))
+        time.sleep(0.1)
+    (_, _, width, height), _ = geometry()
+    print("the window opened at {}x{}".format(width, height))
+    program.display.run("xdotool", "windowsize", program.window, "300", "200")
+    time.sleep(0.5)
+    (_, _, shrunk_width, shrunk_height), _ = geometry()
+    expect((shrunk_width, shrunk_height) == (width, height),
+           "made {}x{}, smaller than it opened".format(shrunk_width, shrunk_height))
+    program.close()
+    program.expect_end(0)
+
+
 def case_small_display(program):
     """Full screen on an 800x400 display shrinks the picture below one window pixel a
     framebuffer pixel in width: every digit of the overview can still be read, and the times
@@ -1056,12 +1097,13 @@ CASES = {"screens": case_screens, "alt_digits": case_alt_digits,
          "display_stopped_sigint": display_stopped_case(signal.SIGINT),
          "display_stopped_sighup": display_stopped_case(signal.SIGHUP),
          "bad_input": case_bad_input, "small_window": case_small_window,
-         "small_display": case_small_display, "foreign_video_driver": case_foreign_video_driver,
+         "small_screen": case_small_screen, "small_display": case_small_display, "foreign_video_driver": case_foreign_video_driver,
          "look": case_look}
 # Cases on a display of another size than SCREEN, and those with a window manager. The wipe is
 # caught on a small screen, whose shots are quick.
-SCREENS = {"small_display": (800, 400), "display_gone_in_the_intro": (640, 480)}
-WITH_WINDOW_MANAGER = {"small_window", "small_display"}
+SCREENS = {"small_display": (800, 400), "small_screen": (800, 480),
+           "display_gone_in_the_intro": (640, 480)}
+WITH_WINDOW_MANAGER = {"small_window", "small_display", "small_screen"}
 # Cases whose program sees the display through a DisplayProxy, as program.proxy.
 PROXIED = {"display_gone_in_the_intro"}
 # Cases whose program is started with arguments.
