@@ -8,9 +8,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <string_view>
@@ -104,6 +106,40 @@ public:
                     break;
             }
             while (!then_close && read(client, message, sizeof message) > 0) {
+            }
+        }
+        close(client);
+    }
+
+    // As an SSH forwarding does: takes the next connection and reads its whole set-up; answers
+    // with `answer` when it carries this MIT-MAGIC-COOKIE-1, else closes the connection.
+    void forward_once(const std::string& cookie, const std::string& answer) const {
+        const int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) return;
+        std::string set_up;
+        const auto read_to = [&](std::size_t size) {
+            char buffer[256];
+            while (set_up.size() < size) {
+                const ssize_t n =
+                    read(client, buffer, std::min(sizeof buffer, size - set_up.size()));
+                if (n <= 0) return false;
+                set_up.append(buffer, static_cast<std::size_t>(n));
+            }
+            return true;
+        };
+        const auto padded = [](std::size_t size) { return (size + 3) / 4 * 4; };
+        std::uint16_t name_size = 0, data_size = 0;
+        if (read_to(12)) {
+            std::memcpy(&name_size, set_up.data() + 6, 2);
+            std::memcpy(&data_size, set_up.data() + 8, 2);
+        }
+        const bool whole =
+            set_up.size() == 12 && read_to(12 + padded(name_size) + padded(data_size));
+        const bool right = whole && set_up.substr(12, name_size) == "MIT-MAGIC-COOKIE-1" &&
+                           set_up.substr(12 + padded(name_size), data_size) == cookie;
+        if (right && send(client, answer.data(), answer.size(), MSG_NOSIGNAL) > 0) {
+            char rest[64];
+            while (read(client, rest, sizeof rest) > 0) {
             }
         }
         close(client);
@@ -302,6 +338,76 @@ TEST(AnsweringDisplaysTest, AnX11DisplayAnswersWithItsWholeSetUpReply) {
             EXPECT_GE(took, std::chrono::nanoseconds(short_limit_ns));
         }
         std::filesystem::remove(folder.path() / "X");
+    }
+}
+
+// An authority file's entry: family, address, display number, protocol name, data.
+std::string authority_entry(std::uint16_t family, std::string_view address, std::string_view number,
+                            std::string_view name, std::string_view data) {
+    std::string entry{static_cast<char>(family >> 8), static_cast<char>(family & 0xff)};
+    for (const std::string_view part : {address, number, name, data}) {
+        entry += static_cast<char>(part.size() >> 8);
+        entry += static_cast<char>(part.size() & 0xff);
+        entry += part;
+    }
+    return entry;
+}
+
+// A forwarding that checks cookies answers only a set-up with the right one, which the probe
+// takes from the authority file as Xlib would: this machine's entry for the display number.
+TEST(AnsweringDisplaysTest, AnX11DisplayIsAskedWithTheUsersCookie) {
+    constexpr std::uint16_t local = 256, wild = 65535, internet = 0;
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    const std::string cookie = "0123456789abcdef", other = "fedcba9876543210";
+    const std::string mit = "MIT-MAGIC-COOKIE-1";
+    struct Case {
+        const char* what;
+        std::string file;
+        bool in_home;  // as HOME's .Xauthority, else as XAUTHORITY
+        bool answers;
+    };
+    const Case cases[] = {
+        {"this machine's entry", authority_entry(local, host, "0", mit, cookie), false, true},
+        {"in the home folder", authority_entry(local, host, "0", mit, cookie), true, true},
+        {"an entry for any address", authority_entry(wild, "", "0", mit, cookie), false, true},
+        {"after those of other displays, hosts and protocols",
+         authority_entry(local, host, "1", mit, other) +
+             authority_entry(local, "elsewhere", "0", mit, other) +
+             authority_entry(internet, "\x7f\0\0\x01", "0", mit, other) +
+             authority_entry(local, host, "0", "XDM-AUTHORIZATION-1", other) +
+             authority_entry(local, host, "0", mit, cookie),
+         false, true},
+        {"only another display's", authority_entry(local, host, "1", mit, cookie), false, false},
+        {"a file cut short", authority_entry(local, host, "0", mit, cookie).substr(0, 30), false,
+         false},
+        {"no file", "", false, false},
+    };
+    const SocketFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path file = folder.path() / ".Xauthority";
+        if (!c.file.empty()) {
+            std::ofstream out(file, std::ios::binary);
+            out << c.file;
+        }
+        const Listener display(folder.path() / "X");
+        ASSERT_TRUE(display.listening());
+        const std::string name = display.name() + ":0";
+        std::thread server([&] { display.forward_once(cookie, x11_accepted()); });
+        DisplayNames names{name.c_str()};
+        const std::string home = folder.path().string(), authority = file.string();
+        if (c.in_home) {
+            names.home = home.c_str();
+        } else {
+            names.x11_authority = authority.c_str();
+        }
+        const AnsweringDisplays found = answering_displays(names, long_limit_ns);
+        server.join();
+        EXPECT_EQ(found.video_drivers, c.answers ? "x11" : "");
+        EXPECT_EQ(found.silent, "");
+        std::filesystem::remove(folder.path() / "X");
+        std::filesystem::remove(file);
     }
 }
 

@@ -8,15 +8,22 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <netinet/in.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "machines/linux/regular_file.h"
 #include "machines/linux/system_clock.h"
 
 namespace stundenring::linux_system {
@@ -48,9 +55,9 @@ enum class Reply { answered, silent, unreachable };
 // of one, or something no display of the protocol would send.
 enum class Answer { whole, partial, foreign };
 
-// The first message of a protocol, and how to tell its answer.
+// The first message of a protocol for a connection to this peer, and how to tell its answer.
 struct Hello {
-    std::string_view message;
+    std::function<std::string(const sockaddr& peer)> message;
     Answer (*check)(std::string_view received);
 };
 
@@ -75,9 +82,10 @@ bool connect_by(int fd, const sockaddr* address, socklen_t size, std::int64_t de
 // stays short until the deadline is silence, as is one of another protocol: the display
 // library would wait for ever for the rest, or choke on it. A connection closed before the
 // whole reply came is unreachable: the library fails at once there too.
-Reply ask(int fd, const Hello& hello, std::int64_t deadline_ns) {
-    if (send(fd, hello.message.data(), hello.message.size(), MSG_NOSIGNAL) !=
-        static_cast<ssize_t>(hello.message.size()))
+Reply ask(int fd, const sockaddr& peer, const Hello& hello, std::int64_t deadline_ns) {
+    const std::string message = hello.message(peer);
+    if (send(fd, message.data(), message.size(), MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(message.size()))
         return Reply::unreachable;
     std::string received;
     pollfd wait{fd, POLLIN, 0};
@@ -115,7 +123,7 @@ Reply ask_unix(const std::string& path, bool abstract, const Hello& hello,
     if (client.get() < 0 ||
         !connect_by(client.get(), reinterpret_cast<const sockaddr*>(&address), size, deadline_ns))
         return Reply::unreachable;
-    return ask(client.get(), hello, deadline_ns);
+    return ask(client.get(), reinterpret_cast<const sockaddr&>(address), hello, deadline_ns);
 }
 
 Reply ask_tcp(const std::string& host, int port, const Hello& hello, std::int64_t deadline_ns) {
@@ -131,19 +139,121 @@ Reply ask_tcp(const std::string& host, int port, const Hello& hello, std::int64_
             socket(entry->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
         if (client.get() >= 0 &&
             connect_by(client.get(), entry->ai_addr, entry->ai_addrlen, deadline_ns))
-            reply = ask(client.get(), hello, deadline_ns);
+            reply = ask(client.get(), *entry->ai_addr, hello, deadline_ns);
     }
     freeaddrinfo(found);
     return reply;
 }
 
-// An X11 connection set-up without authorization, in this machine's byte order: protocol
-// 11.0. The server answers with success, a refusal or a request to authenticate.
-constexpr std::array<char, 12> x11_set_up() {
-    std::array<char, 12> message{};
+// The families of addresses in an X authority file.
+constexpr std::uint16_t family_internet = 0, family_internet6 = 6, family_local = 256,
+                        family_wild = 65535;
+
+// An authorization a display accepts: its protocol's name and its data.
+struct X11Cookie {
+    std::string name;
+    std::string data;
+};
+
+// The family and address an authority file names a display by, as Xlib's connection library
+// works them out for a connection to this peer: this machine's name for a local socket and for
+// IPv4's loopback address, else the peer's address.
+std::pair<std::uint16_t, std::string> authority_address(const sockaddr& peer) {
+    const void* bytes = nullptr;
+    std::size_t size = 0;
+    std::uint16_t family = family_internet;
+    if (peer.sa_family == AF_INET6) {
+        const auto& address = reinterpret_cast<const sockaddr_in6&>(peer).sin6_addr;
+        if (IN6_IS_ADDR_V4MAPPED(&address)) {
+            bytes = address.s6_addr + 12;
+            size = 4;
+        } else {
+            bytes = address.s6_addr;
+            size = 16;
+            family = family_internet6;
+        }
+    } else if (peer.sa_family == AF_INET) {
+        bytes = &reinterpret_cast<const sockaddr_in&>(peer).sin_addr.s_addr;
+        size = 4;
+    }
+    if (bytes != nullptr) {
+        const std::string address(static_cast<const char*>(bytes), size);
+        const std::uint32_t loopback = htonl(INADDR_LOOPBACK);
+        if (size != 4 || std::memcmp(bytes, &loopback, 4) != 0) return {family, address};
+    }
+    std::array<char, 256> host{};
+    if (gethostname(host.data(), host.size() - 1) != 0) return {family_local, {}};
+    return {family_local, host.data()};
+}
+
+// The first MIT-MAGIC-COOKIE-1 of the authority file for this address and display number, as
+// Xlib would send it; nothing when the file has none. Each entry is a big-endian family and
+// four counted strings: address, display number, protocol name, data.
+std::optional<X11Cookie> find_cookie(const std::vector<std::uint8_t>& file,
+                                     const std::pair<std::uint16_t, std::string>& address,
+                                     const std::string& number) {
+    std::size_t at = 0;
+    const auto card16 = [&](std::uint16_t& value) {
+        if (at + 2 > file.size()) return false;
+        value = static_cast<std::uint16_t>(file[at] << 8 | file[at + 1]);
+        at += 2;
+        return true;
+    };
+    const auto counted = [&](std::string& text) {
+        std::uint16_t size = 0;
+        if (!card16(size) || at + size > file.size()) return false;
+        text.assign(reinterpret_cast<const char*>(file.data()) + at, size);
+        at += size;
+        return true;
+    };
+    std::uint16_t family = 0;
+    std::string entry_address, entry_number;
+    X11Cookie cookie;
+    while (card16(family) && counted(entry_address) && counted(entry_number) &&
+           counted(cookie.name) && counted(cookie.data)) {
+        const bool address_matches =
+            family == family_wild || (family == address.first && entry_address == address.second);
+        const bool number_matches = entry_number.empty() || entry_number == number;
+        if (address_matches && number_matches && cookie.name == "MIT-MAGIC-COOKIE-1") return cookie;
+    }
+    return std::nullopt;
+}
+
+// An X11 connection set-up in this machine's byte order, protocol 11.0, with the cookie the
+// user's authority file holds for the display, or none. The server answers with success, a
+// refusal or a request to authenticate; a forwarding that checks cookies (SSH's) closes the
+// connection without the right one.
+std::string x11_set_up(const std::optional<X11Cookie>& cookie) {
+    std::string message(12, '\0');
     message[0] = std::endian::native == std::endian::little ? 'l' : 'B';
-    message[std::endian::native == std::endian::little ? 2 : 3] = 11;
-    return message;
+    const auto put16 = [&](std::size_t at, std::size_t value) {
+        const auto value16 = static_cast<std::uint16_t>(value);
+        std::memcpy(message.data() + at, &value16, 2);
+    };
+    put16(2, 11);
+    if (!cookie) return message;
+    put16(6, cookie->name.size());
+    put16(8, cookie->data.size());
+    const auto padded = [](std::string text) {
+        text.resize((text.size() + 3) / 4 * 4, '\0');
+        return text;
+    };
+    return message + padded(cookie->name) + padded(cookie->data);
+}
+
+// The user's authority file: XAUTHORITY, else .Xauthority in the home folder.
+std::vector<std::uint8_t> authority_file(const DisplayNames& names) {
+    constexpr std::size_t most_bytes = 1 << 20;
+    std::filesystem::path path;
+    if (named(names.x11_authority)) {
+        path = names.x11_authority;
+    } else if (named(names.home)) {
+        path = std::filesystem::path(names.home) / ".Xauthority";
+    } else {
+        return {};
+    }
+    auto file = read_regular_file(path, most_bytes);
+    return file ? std::move(file->bytes) : std::vector<std::uint8_t>{};
 }
 
 // A number of the X11 set-up reply, in the byte order the set-up asked for: the machine's.
@@ -185,9 +295,8 @@ Answer x11_set_up_answer(std::string_view received) {
 
 // Where Xlib would connect for DISPLAY: "[protocol/][host]:number[.screen]". Local displays
 // are tried on the abstract socket and on the file in /tmp/.X11-unix, as Xlib does.
-Reply ask_x11(std::string name, std::int64_t deadline_ns) {
-    static constexpr auto set_up = x11_set_up();
-    const Hello hello{std::string_view(set_up.data(), set_up.size()), x11_set_up_answer};
+Reply ask_x11(const DisplayNames& names, std::int64_t deadline_ns) {
+    std::string name = names.x11;
     std::string protocol;
     if (const std::size_t slash = name.find('/');
         slash != std::string::npos && name.front() != '/' && slash < name.rfind(':')) {
@@ -201,6 +310,12 @@ Reply ask_x11(std::string name, std::int64_t deadline_ns) {
     if (display.empty() || display.find_first_not_of("0123456789") != std::string::npos ||
         display.size() > 5)
         return Reply::unreachable;
+    const std::vector<std::uint8_t> authority = authority_file(names);
+    const Hello hello{
+        [&](const sockaddr& peer) {
+            return x11_set_up(find_cookie(authority, authority_address(peer), display));
+        },
+        x11_set_up_answer};
     if (!host.empty() && host.front() == '/')
         return ask_unix(name.substr(0, colon), false, hello, deadline_ns);
     const bool local = (host.empty() || host == "unix") && protocol != "tcp";
@@ -228,11 +343,9 @@ Reply ask_wayland(const DisplayNames& names, std::int64_t deadline_ns) {
     const std::string path = names.wayland[0] == '/'
                                  ? std::string(names.wayland)
                                  : std::string(names.runtime_dir) + "/" + names.wayland;
-    return ask_unix(path, false,
-                    {std::string_view(reinterpret_cast<const char*>(wayland_hello.data()),
-                                      sizeof wayland_hello),
-                     any_byte},
-                    deadline_ns);
+    const std::string hello(reinterpret_cast<const char*>(wayland_hello.data()),
+                            sizeof wayland_hello);
+    return ask_unix(path, false, {[&](const sockaddr&) { return hello; }, any_byte}, deadline_ns);
 }
 
 }  // namespace
@@ -258,7 +371,7 @@ AnsweringDisplays answering_displays(const DisplayNames& names, std::int64_t ans
         }
     };
     if (named_drivers.starts_with("x11")) {
-        note("x11", ask_x11(names.x11, monotonic_ns() + answer_limit_ns),
+        note("x11", ask_x11(names, monotonic_ns() + answer_limit_ns),
              std::string("DISPLAY=") + names.x11);
     }
     if (named_drivers.ends_with("wayland")) {

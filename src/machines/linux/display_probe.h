@@ -9,12 +9,14 @@
 
 namespace stundenring::linux_system {
 
-// The environment that names the displays: DISPLAY, WAYLAND_DISPLAY and XDG_RUNTIME_DIR, each
-// nullptr when unset.
+// The environment that names the displays: DISPLAY, WAYLAND_DISPLAY and XDG_RUNTIME_DIR, and
+// where the X11 cookies are: XAUTHORITY, else HOME's .Xauthority; each nullptr when unset.
 struct DisplayNames {
     const char* x11 = nullptr;
     const char* wayland = nullptr;
     const char* runtime_dir = nullptr;
+    const char* x11_authority = nullptr;
+    const char* home = nullptr;
 };
 
 // The SDL video drivers of the displays named, X11 first as SDL prefers it; empty when none.
@@ -33,7 +35,7 @@ struct AnsweringDisplays {
 };
 
 // Connects to each display named and sends the first message of its protocol (an X11
-// connection set-up, a Wayland registry request and sync). Within answer_limit_ns, an X11
+// connection set-up with the cookie Xlib would send, a Wayland registry request and sync). Within answer_limit_ns, an X11
 // display answers when its whole set-up reply has come, as long as its length field says; a
 // Wayland display when it sends anything back. A peer that sends what no X server would (an
 // SSH server on the port, noise, more than the reply) gives no answer either. A refusal
