@@ -1097,7 +1097,8 @@ CASES = {"screens": case_screens, "alt_digits": case_alt_digits,
          "display_stopped_sigint": display_stopped_case(signal.SIGINT),
          "display_stopped_sighup": display_stopped_case(signal.SIGHUP),
          "bad_input": case_bad_input, "small_window": case_small_window,
-         "small_screen": case_small_screen, "small_display": case_small_display, "foreign_video_driver": case_foreign_video_driver,
+         "small_screen": case_small_screen, "small_display": case_small_display,
+         "foreign_video_driver": case_foreign_video_driver,
          "look": case_look}
 # Cases on a display of another size than SCREEN, and those with a window manager. The wipe is
 # caught on a small screen, whose shots are quick.
