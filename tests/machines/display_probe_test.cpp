@@ -411,6 +411,29 @@ TEST(AnsweringDisplaysTest, AnX11DisplayIsAskedWithTheUsersCookie) {
     }
 }
 
+// Over TCP to the loopback address the cookie is the machine's own too, as for ssh -X's
+// DISPLAY=localhost:10.
+TEST(AnsweringDisplaysTest, AnX11DisplayOnTheLoopbackIsAskedWithTheMachinesCookie) {
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    const std::string cookie = "0123456789abcdef";
+    const Listener display;
+    ASSERT_TRUE(display.listening());
+    const std::string number = display.name().substr(display.name().rfind(':') + 1);
+    const SocketFolder folder;
+    const std::string file = (folder.path() / "authority").string();
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << authority_entry(256, host, number, "MIT-MAGIC-COOKIE-1", cookie);
+    }
+    std::thread server([&] { display.forward_once(cookie, x11_accepted()); });
+    DisplayNames names{display.name().c_str()};
+    names.x11_authority = file.c_str();
+    const AnsweringDisplays found = answering_displays(names, long_limit_ns);
+    server.join();
+    EXPECT_EQ(found.video_drivers, "x11");
+}
+
 TEST(AnsweringDisplaysTest, ASilentWaylandSocketAndAMissingDisplay) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("stundenring-probe-" + std::to_string(getpid()));
