@@ -647,10 +647,13 @@ def case_close_while_printing(program):
 
 def case_display_gone(program):
     """The X server going away under the window ends the program at once with status 129 and
-    one line of its own, also from a prompt."""
+    one line of its own, also from a prompt; a SIGPIPE before that does not end it."""
     program.wait_for_screen("overview", TITLE_AND_RULES)
     program.keys("space", "2")
     program.wait_for_screen("own_time", TITLE_AND_RULES)  # the prompt, nothing typed yet
+    program.process.send_signal(signal.SIGPIPE)
+    time.sleep(0.3)
+    expect(program.process.poll() is None, "SIGPIPE ended the window")
     program.display.server.kill()
     program.display.server.wait()
     program.expect_end(DISPLAY_LOST_STATUS, timeout=5, stderr=DISPLAY_LOST)
