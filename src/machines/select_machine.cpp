@@ -87,7 +87,8 @@ std::string package_of(const std::string& soname) {
 // automatic choice, an SDL_VIDEODRIVER that shows no window is set aside with a line.
 std::string window_drivers(bool automatic) {
     const linux_system::DisplayNames names{std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
-                                           std::getenv("XDG_RUNTIME_DIR")};
+                                           std::getenv("XDG_RUNTIME_DIR"),
+                                           std::getenv("XAUTHORITY"), std::getenv("HOME")};
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     if (has_environment("SDL_VIDEODRIVER") && !shows_a_window(asked)) {
         // Honoured when the window is asked for: SDL's own variable wins over its hint.

@@ -59,6 +59,15 @@ def children(pid):
     return found
 
 
+def running(pid):
+    """Whether the process runs: it is there and has not ended (a zombie has)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] not in ("Z", "X")
+    except OSError:
+        return False
+
+
 def start_xvfb(screen, options=()):
     """An Xvfb server of the given (width, height) on the first free display number: its
     process and the display's name, once the server accepts clients."""

@@ -121,6 +121,32 @@ TEST(WindowPictureTest, OpeningWindowSize) {
     }
 }
 
+// The window manager's frame must fit on the desktop too: the window opens in what is left.
+TEST(WindowPictureTest, SizesInsideTheFrame) {
+    struct Case {
+        Size desktop;
+        Frame frame;  // top, left, bottom, right
+        Size opening;
+        Size minimum;
+    };
+    const Case cases[] = {
+        {{800, 480}, {}, {640, 480}, {640, 480}},
+        {{800, 480}, {20, 1, 5, 1}, {606, 455}, {606, 455}},  // a title bar, at 4:3
+        {{1920, 1080}, {20, 1, 5, 1}, {1280, 960}, {640, 480}},
+        {{1280, 1024}, {20, 1, 5, 1}, {640, 480}, {640, 480}},  // twice no longer fits
+        {{640, 480}, {30, 0, 0, 0}, {600, 450}, {600, 450}},
+        {{10, 10}, {30, 5, 30, 5}, {1, 1}, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.desktop.width << "x" << c.desktop.height << ", frame " << c.frame.top
+                     << " " << c.frame.left << " " << c.frame.bottom << " " << c.frame.right);
+        const Size room = room_inside_frame(c.desktop, c.frame);
+        EXPECT_EQ(opening_window_size(room), c.opening);
+        EXPECT_EQ(minimum_window_size(room), c.minimum);
+    }
+}
+
 // A framebuffer of noise in the mode of that height, so that every pixel tells where it came from.
 Framebuffer noise(int height, unsigned seed) {
     Framebuffer screen;

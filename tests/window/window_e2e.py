@@ -12,6 +12,7 @@ The program always runs without the right to set the clock.
 
 import contextlib
 import os
+import random
 import select
 import shutil
 import signal
@@ -20,6 +21,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import zlib
 
@@ -27,7 +29,8 @@ sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from private_bus import MockTimedated, PrivateBus, bus_python  # noqa: E402
 from real_program import (DROP_CLOCK_RIGHT, NO_SYSTEM_BUS, Failure, children, expect,  # noqa: E402
-                          silent_x11_listener, start_xvfb, wait_for, without_clock_right)
+                          running, silent_x11_listener, start_xvfb, wait_for,
+                          without_clock_right)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # For the sanitizer build: leaks inside the X and SDL libraries that the program cannot free.
@@ -681,13 +684,120 @@ def case_clock_set_pending(program):
 
 def case_display_gone(program):
     """The X server going away under the window ends the program at once with status 129 and
-    one line of its own, also from a prompt."""
+    one line of its own, also from a prompt; a SIGPIPE before that does not end it."""
     program.wait_for_screen("overview", TITLE_AND_RULES)
     program.keys("space", "2")
     program.wait_for_screen("own_time", TITLE_AND_RULES)  # the prompt, nothing typed yet
+    program.process.send_signal(signal.SIGPIPE)
+    time.sleep(0.3)
+    expect(program.process.poll() is None, "SIGPIPE ended the window")
     program.display.server.kill()
     program.display.server.wait()
     program.expect_end(DISPLAY_LOST_STATUS, timeout=5, stderr=DISPLAY_LOST)
+
+
+class DisplayProxy:
+    """The display seen through a relay on a display number of its own, which can make the
+    server go away as a writer meets it: the program's connections stay open but are read no
+    more, so its next write fails before any read could notice the end. The number is the first
+    free one from far above those Xvfb -displayfd takes, on the abstract socket Xlib tries
+    first."""
+
+    def __init__(self, display):
+        self.display = display
+        self.gone = threading.Event()
+        self.connections = []
+
+    def __enter__(self):
+        self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        number = 40000 + os.getpid() % 10000
+        while True:
+            try:
+                if not os.path.exists("/tmp/.X11-unix/X{}".format(number)):
+                    self.listener.bind("\0/tmp/.X11-unix/X{}".format(number))
+                    break
+            except OSError:
+                pass
+            number += 1
+        self.listener.listen(8)
+        self.name = ":{}".format(number)
+        threading.Thread(target=self.accept, daemon=True).start()
+        return self
+
+    def __exit__(self, *exception):
+        self.gone.set()
+        self.listener.close()
+        for client, server in self.connections:
+            client.close()
+            server.close()
+
+    def accept(self):
+        while not self.gone.is_set():
+            try:
+                client, _ = self.listener.accept()
+            except OSError:
+                return
+            server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            server.connect("/tmp/.X11-unix/X" + self.display.name[1:])
+            self.connections.append((client, server))
+            for source, target in ((client, server), (server, client)):
+                threading.Thread(target=self.relay, args=(source, target), daemon=True).start()
+
+    def relay(self, source, target):
+        # Nothing is passed on once the server is gone, not even the end of its connection.
+        while not self.gone.is_set():
+            try:
+                data = source.recv(65536)
+                if not data or self.gone.is_set():
+                    return
+                target.sendall(data)
+            except OSError:
+                return
+
+    def go_away(self):
+        """The server ends; the program's writes fail with EPIPE from now on."""
+        self.gone.set()
+        for client, server in self.connections:
+            client.shutdown(socket.SHUT_RD)
+            server.close()
+        self.display.server.kill()
+        self.display.server.wait()
+
+
+def case_display_gone_in_the_intro(program):
+    """The X server going away while the intro's wipe presents every frame, the program's next
+    write meeting the closed connection: it ends as a lost display, status 129 and its line."""
+    # A point of the hand from the middle upwards: black once the wipe has begun, while the
+    # ring further out is still brown. A shot too late for the wipe still finds the overview
+    # presenting each second, which writes as well.
+    hand = (300, 190)
+    deadline = time.monotonic() + 20
+    while True:
+        shot = program.shot()
+        x, y = window_point(shot, *hand, 480)
+        if shot.shows(EGA_PALETTE[BROWN]) and shot.row(y)[x] == 0:
+            break
+        expect(program.process.poll() is None and time.monotonic() < deadline, "no intro")
+    program.proxy.go_away()
+    program.expect_end(DISPLAY_LOST_STATUS, timeout=5, stderr=DISPLAY_LOST)
+
+
+def case_display_gone_while_printing(program):
+    """The X server going away while lp runs: the program ends as a lost display, lp with it."""
+    program.wait_for_screen("overview", TITLE_AND_RULES)
+    program.keys("space")
+    program.wait_for_screen("menu", WHOLE_SCREEN)
+    program.keys("4")
+    deadline = time.monotonic() + 10
+    while not children(program.process.pid):
+        expect(time.monotonic() < deadline, "lp did not start")
+        time.sleep(0.02)
+    lp = children(program.process.pid)[0]
+    program.display.server.kill()
+    program.display.server.wait()
+    program.expect_end(DISPLAY_LOST_STATUS, timeout=5, stderr=DISPLAY_LOST)
+    # Killed on the way out; whoever adopts it reaps it in its own time.
+    wait_for("lp to end", lambda: not running(lp), 10)
 
 
 def case_display_gone_at_the_end(program):
@@ -722,6 +832,47 @@ def case_small_window(program):
                 *asked, shot.width, shot.height))
             time.sleep(0.05)
         program.wait_for_screen("overview", TITLE_AND_RULES)
+    program.close()
+    program.expect_end(0)
+
+
+def case_small_screen(program):
+    """On an 800x480 screen with a window manager, the window opens at 4:3 with its title bar
+    and borders inside the screen, and may not be made smaller than that."""
+    screen_width, screen_height = SCREENS["small_screen"]
+
+    def geometry():
+        """The window's inside as (x, y, width, height) on the screen, and its frame's
+        (left, right, top, bottom)."""
+        shown = program.display.run("xwininfo", "-id", program.window)
+        values = {}
+        for line in shown.splitlines():
+            key, _, value = line.strip().partition(":")
+            values[key] = value.strip()
+        inside = tuple(int(values[key]) for key in ("Absolute upper-left X",
+                                                     "Absolute upper-left Y", "Width", "Height"))
+        extents = program.display.run("xprop", "-id", program.window, "_NET_FRAME_EXTENTS")
+        frame = tuple(int(n) for n in extents.split("=")[1].split(",")) if "=" in extents \
+            else (0, 0, 0, 0)
+        return inside, frame
+
+    def fits(inside, frame):
+        (x, y, width, height), (left, right, top, bottom) = inside, frame
+        return (top > 0 and x - left >= 0 and y - top >= 0 and
+                x + width + right <= screen_width and y + height + bottom <= screen_height and
+                abs(width * 3 - height * 4) < 4)
+    deadline = time.monotonic() + 15
+    while not fits(*geometry()):
+        expect(time.monotonic() < deadline, "the window and its frame {} {} do not fit "
+               "{}x{} at 4:3".format(*geometry(), screen_width, screen_height))
+        time.sleep(0.1)
+    (_, _, width, height), _ = geometry()
+    print("the window opened at {}x{}".format(width, height))
+    program.display.run("xdotool", "windowsize", program.window, "300", "200")
+    time.sleep(0.5)
+    (_, _, shrunk_width, shrunk_height), _ = geometry()
+    expect((shrunk_width, shrunk_height) == (width, height),
+           "made {}x{}, smaller than it opened".format(shrunk_width, shrunk_height))
     program.close()
     program.expect_end(0)
 
@@ -786,11 +937,43 @@ def no_display(executable):
 SILENT_BOUND_S = 20
 
 
+class TalkingListener:
+    """A loopback listener as DISPLAY that answers every connection's first message with these
+    bytes, all at once, and then says nothing more until the client goes."""
+
+    def __init__(self, answer):
+        self.answer = answer
+        self.listener, self.name = silent_x11_listener()
+        threading.Thread(target=self.serve, daemon=True).start()
+
+    def serve(self):
+        while True:
+            try:
+                connection, _ = self.listener.accept()
+            except OSError:
+                return
+            with connection:
+                try:
+                    connection.recv(64)
+                    connection.sendall(self.answer)
+                    while connection.recv(4096):
+                        pass
+                except OSError:
+                    pass
+
+    def close(self):
+        self.listener.shutdown(socket.SHUT_RDWR)
+        self.listener.close()
+
+
 def silent_displays(executable):
     """Displays that take the connection and never answer: a loopback listener as DISPLAY, a
-    stopped Xvfb, a listening socket as WAYLAND_DISPLAY. Each counts as not answering after a
-    short wait: runtime error 61 naming it, as the automatic choice without a terminal and
-    with --window; an ending signal meanwhile ends the program at once."""
+    stopped Xvfb, a listening socket as WAYLAND_DISPLAY; and listeners that answer as no X
+    server does and then say nothing (an SSH server, random bytes, the first 8 bytes of an
+    accepted set-up promising 1020 more), where Xlib would wait for ever. Each counts as not
+    answering after a short wait at most: runtime error 61 naming it, as the automatic choice
+    without a terminal and with --window; an ending signal meanwhile ends the program at
+    once."""
     unusable = "stundenring: Laufzeitfehler 61: Fenster nicht nutzbar ("
     listener, tcp_display = silent_x11_listener()
     stopped, stopped_display = start_xvfb((640, 480))
@@ -801,11 +984,18 @@ def silent_displays(executable):
     wayland.listen(4)
     on_wayland = {"DISPLAY": None, "WAYLAND_DISPLAY": "wayland-silent",
                   "XDG_RUNTIME_DIR": runtime_dir}
+    byte_order = "<" if sys.byteorder == "little" else ">"
+    talkers = [("SSH server", TalkingListener(b"SSH-2.0-OpenSSH_9.2p1 Debian-2\r\n")),
+               ("random bytes", TalkingListener(random.Random(34).randbytes(32768))),
+               ("a set-up's first 8 bytes",
+                TalkingListener(struct.pack(byte_order + "BBHHH", 1, 0, 11, 0, 255)))]
     try:
         for name, display, changes, silent in [
                 ("loopback listener", tcp_display, {}, "DISPLAY=" + tcp_display),
                 ("stopped Xvfb", stopped_display, {}, "DISPLAY=" + stopped_display),
-                ("silent Wayland socket", "", on_wayland, "WAYLAND_DISPLAY=wayland-silent")]:
+                ("silent Wayland socket", "", on_wayland, "WAYLAND_DISPLAY=wayland-silent")] + [
+                    (name, talker.name, {}, "DISPLAY=" + talker.name)
+                    for name, talker in talkers]:
             for arguments in ([], ["--window"]):
                 begun = time.monotonic()
                 status, said = run_once(executable, display, arguments, changes)
@@ -836,6 +1026,8 @@ def silent_displays(executable):
                 signal_number.name, 1000 * (time.monotonic() - sent)))
     finally:
         listener.close()
+        for _, talker in talkers:
+            talker.close()
         wayland.close()
         shutil.rmtree(runtime_dir)
         stopped.send_signal(signal.SIGCONT)
@@ -1175,16 +1367,23 @@ CASES = {"screens": case_screens, "alt_digits": case_alt_digits,
          "clock_set_pending": case_clock_set_pending,
          "display_gone": case_display_gone,
          "display_gone_at_the_end": case_display_gone_at_the_end,
+         "display_gone_in_the_intro": case_display_gone_in_the_intro,
+         "display_gone_while_printing": case_display_gone_while_printing,
          "window_forced": case_window_forced,
          "display_stopped_sigterm": display_stopped_case(signal.SIGTERM),
          "display_stopped_sigint": display_stopped_case(signal.SIGINT),
          "display_stopped_sighup": display_stopped_case(signal.SIGHUP),
          "bad_input": case_bad_input, "small_window": case_small_window,
-         "small_display": case_small_display, "foreign_video_driver": case_foreign_video_driver,
+         "small_screen": case_small_screen, "small_display": case_small_display,
+         "foreign_video_driver": case_foreign_video_driver,
          "look": case_look}
-# Cases on a display of another size than SCREEN, and those with a window manager.
-SCREENS = {"small_display": (800, 400)}
-WITH_WINDOW_MANAGER = {"small_window", "small_display"}
+# Cases on a display of another size than SCREEN, and those with a window manager. The wipe is
+# caught on a small screen, whose shots are quick.
+SCREENS = {"small_display": (800, 400), "small_screen": (800, 480),
+           "display_gone_in_the_intro": (640, 480)}
+WITH_WINDOW_MANAGER = {"small_window", "small_display", "small_screen"}
+# Cases whose program sees the display through a DisplayProxy, as program.proxy.
+PROXIED = {"display_gone_in_the_intro"}
 # Cases whose program is started with arguments.
 ARGUMENTS = {"window_forced": ["--window"]}
 # Cases with more in the environment.
@@ -1194,6 +1393,7 @@ ENVIRONMENTS = {"foreign_video_driver": {"SDL_VIDEODRIVER": "dummy"}}
 TIMEDATED_CODE = {"clock_set_pending": "time.sleep(60)"}
 # Cases whose lp is a script: one that never ends, one that fails after 2 s.
 LP_SCRIPTS = {"close_while_printing": "exec sleep 60",
+              "display_gone_while_printing": "exec sleep 60",
               "keys_before_box": "sleep 2\necho 'lp: kaputt' >&2\nexit 1"}
 
 
@@ -1225,9 +1425,14 @@ def main():
                 bus = stack.enter_context(PrivateBus(references)).address
                 timedated = stack.enter_context(
                     MockTimedated(bus_python(), bus, references, TIMEDATED_CODE[case]))
+            if case in PROXIED:
+                proxy = stack.enter_context(DisplayProxy(display))
+                extra["DISPLAY"] = proxy.name
             program = Program(display, executable, send_wm_delete, references, audio,
                               ARGUMENTS.get(case, ()), extra, bus)
             program.timedated = timedated
+            if case in PROXIED:
+                program.proxy = proxy
             try:
                 CASES[case](program)
             finally:

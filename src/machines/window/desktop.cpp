@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
+#include <time.h>
 
 namespace stundenring::window {
 
@@ -15,16 +16,12 @@ bool x11_info(SDL_Window* window, SDL_SysWMinfo& info) {
     return SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11;
 }
 
-}  // namespace
-
-bool full_screen_possible(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    if (!x11_info(window, info)) return true;
-    Display* display = info.info.x11.display;
+// Whether the window manager says it supports the feature named by this atom.
+bool window_manager_supports(Display* display, const char* feature) {
     // Only looked up, not made: an atom nobody made is a feature nobody offers.
     const Atom supported = XInternAtom(display, "_NET_SUPPORTED", True);
-    const Atom full_screen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", True);
-    if (supported == None || full_screen == None) return false;
+    const Atom wanted = XInternAtom(display, feature, True);
+    if (supported == None || wanted == None) return false;
     Atom type = None;
     int format = 0;
     unsigned long count = 0, remaining = 0;
@@ -36,10 +33,45 @@ bool full_screen_possible(SDL_Window* window) {
     if (status == Success && data != nullptr && type == XA_ATOM && format == 32) {
         const auto* atoms = reinterpret_cast<const Atom*>(data);
         for (unsigned long i = 0; i < count && !found; ++i)
-            found = atoms[i] == full_screen;
+            found = atoms[i] == wanted;
     }
     if (data != nullptr) XFree(data);
     return found;
+}
+
+// Whether the window has the property at all, whatever its value.
+bool has_property(Display* display, Window window, Atom property) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(display, window, property, 0, 4, False, AnyPropertyType,
+                                          &type, &format, &count, &remaining, &data);
+    if (data != nullptr) XFree(data);
+    return status == Success && type != None;
+}
+
+}  // namespace
+
+bool full_screen_possible(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    if (!x11_info(window, info)) return true;
+    return window_manager_supports(info.info.x11.display, "_NET_WM_STATE_FULLSCREEN");
+}
+
+void wait_for_frame(SDL_Window* window, std::int64_t limit_ns) {
+    SDL_SysWMinfo info;
+    if (!x11_info(window, info)) return;
+    Display* display = info.info.x11.display;
+    if (!window_manager_supports(display, "_NET_FRAME_EXTENTS")) return;
+    const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    // The window manager sets it while it takes the window in, often after the window shows.
+    constexpr std::int64_t step_ns = 5'000'000;
+    for (std::int64_t waited_ns = 0; waited_ns < limit_ns; waited_ns += step_ns) {
+        if (has_property(display, info.info.x11.window, extents)) return;
+        const timespec step{0, step_ns};
+        nanosleep(&step, nullptr);
+    }
 }
 
 DisplayConnection::DisplayConnection(SDL_Window* window) {

@@ -1,6 +1,7 @@
 // What the desktop around the window offers, asked of the display system directly.
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 struct SDL_Rect;
@@ -14,6 +15,12 @@ namespace stundenring::window {
 // grown to the screen while it kept its size, and the picture would be cut. Other systems
 // (Wayland) always can.
 bool full_screen_possible(SDL_Window* window);
+
+// Waits until the window manager has told how large the frame around the shown window is,
+// for at most limit_ns, so that SDL's idea of the frame (SDL_GetWindowBordersSize) is right
+// once it has taken in its events. At once on X11 without a window manager that tells
+// (_NET_FRAME_EXTENTS), and on other systems.
+void wait_for_frame(SDL_Window* window, std::int64_t limit_ns);
 
 // The window's connection to its X server, for sleeping on it directly. Empty on other
 // systems, where SDL waits itself.

@@ -69,7 +69,8 @@ bool EndSignals::requested() const {
 
 void end_at_once(int status, std::string_view message) {
     if (ending.test_and_set()) {
-        while (true) pause();  // the first caller's _exit ends this thread too
+        while (true)
+            pause();  // the first caller's _exit ends this thread too
     }
     if (!message.empty()) {
         const ssize_t written = write(STDERR_FILENO, message.data(), message.size());

@@ -36,6 +36,11 @@ std::optional<Point> framebuffer_point(Point point, const Rect& picture, int fra
                  static_cast<int>(y * framebuffer_height / picture.height)};
 }
 
+Size room_inside_frame(Size desktop, const Frame& frame) {
+    return {std::max(desktop.width - frame.left - frame.right, 0),
+            std::max(desktop.height - frame.top - frame.bottom, 0)};
+}
+
 int window_scale(Size desktop) {
     return std::max(
         {1, std::min(desktop.width / picture_shape.width, desktop.height / picture_shape.height)});

@@ -47,6 +47,18 @@ std::optional<Point> framebuffer_point(Point point, Size window, int framebuffer
 std::optional<Point> framebuffer_point(Point point, const Rect& picture, int framebuffer_height,
                                        bool nearest);
 
+// The frame a window manager draws around a window (title bar, borders), in pixels.
+struct Frame {
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+};
+
+// The room a window has on a desktop of this size when its frame must fit too. The sizes
+// below take this room as their desktop.
+Size room_inside_frame(Size desktop, const Frame& frame);
+
 // How many times 640x480 the window opens at: as large as fits the desktop, at least once.
 int window_scale(Size desktop);
 

@@ -33,6 +33,9 @@ constexpr std::int64_t errand_turn_ns = 10'000'000;
 // Events taken in one wait: all that have arrived, but bounded so that a flood still lets the
 // program run.
 constexpr int events_per_wait = 256;
+// A window manager that offers to tell the frame's size does so as it takes the window in;
+// one that has not after this long is taken to draw none.
+constexpr std::int64_t frame_wait_limit_ns = 1'000'000'000;
 
 void set_hints(const std::string& video_drivers) {
     // Only the displays that answered: without them SDL would fall back to an invisible
@@ -105,8 +108,7 @@ WindowMachine::WindowMachine(const std::string& video_drivers) {
                                opening.width, opening.height,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr) throw fail("SDL_CreateWindow");
-    const Size minimum = minimum_window_size({desktop.w, desktop.h});
-    SDL_SetWindowMinimumSize(window_, minimum.width, minimum.height);
+    fit_into(desktop);
     if (SDL_GetWindowSurface(window_) == nullptr) throw fail("SDL_GetWindowSurface");
     display_ = DisplayConnection(window_);
     if (!display_.empty())
@@ -115,6 +117,28 @@ WindowMachine::WindowMachine(const std::string& video_drivers) {
     SDL_ShowCursor(SDL_DISABLE);
     SDL_EnableScreenSaver();
     present();  // black until the first mode, not whatever the window held
+}
+
+void WindowMachine::fit_into(const SDL_Rect& desktop) {
+    // The window manager's frame is known once the window is shown and SDL has taken in the
+    // window manager's word; without one (or where the system does not tell) it is none.
+    wait_for_frame(window_, frame_wait_limit_ns);
+    SDL_PumpEvents();
+    Frame frame;
+    if (SDL_GetWindowBordersSize(window_, &frame.top, &frame.left, &frame.bottom, &frame.right) !=
+        0)
+        frame = {};
+    const Size room = room_inside_frame({desktop.w, desktop.h}, frame);
+    const Size minimum = minimum_window_size(room);
+    SDL_SetWindowMinimumSize(window_, minimum.width, minimum.height);
+    const Size fitting = opening_window_size(room);
+    Size opened;
+    SDL_GetWindowSize(window_, &opened.width, &opened.height);
+    if (fitting == opened) return;
+    SDL_SetWindowSize(window_, fitting.width, fitting.height);
+    // Centred with its frame in the usable area; SDL places the window's inside.
+    SDL_SetWindowPosition(window_, desktop.x + frame.left + (room.width - fitting.width) / 2,
+                          desktop.y + frame.top + (room.height - fitting.height) / 2);
 }
 
 WindowMachine::~WindowMachine() {

@@ -8,14 +8,15 @@
 #include <string_view>
 
 #include "machines/linux/descriptor_sleep.h"
-#include "machines/linux/system_clock.h"
 #include "machines/linux/linux_machine.h"
+#include "machines/linux/system_clock.h"
 #include "machines/window/beeper.h"
 #include "machines/window/desktop.h"
 #include "machines/window/display_watch.h"
 #include "machines/window/end_signals.h"
 #include "machines/window/picture.h"
 
+struct SDL_Rect;
 struct SDL_Window;
 struct SDL_Surface;
 union SDL_Event;
@@ -45,6 +46,9 @@ private:
     // The wait, also on an errand's descriptors.
     void sleep(std::int64_t deadline_ns, std::span<pollfd> errand, InputSink& input);
     void release();
+    // Sizes the window shown to fit the usable area of the desktop with its frame, at 4:3,
+    // and sets its minimum size so.
+    void fit_into(const SDL_Rect& desktop);
     // Shows what changed since the last present, or everything after redraw_.
     void present();
     // The surface to paint on, matched to the window's size and the framebuffer's mode; null
