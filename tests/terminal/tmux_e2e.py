@@ -627,21 +627,20 @@ def quiet_in_background(tmux, pid):
     expect("STUNDENRING" not in pane_text(tmux), "the program draws in the background")
 
 
-def clock_inside_minute():
-    """The local clock, once it is at least ten seconds before a minute ends and six after it
-    began: a program that has run all along has brought every row to the minute by then."""
-    now = clock_away_from_minute_end()
-    if now.second < 6:
-        time.sleep(6 - now.second - now.microsecond / 1e6)
-        now = datetime.datetime.now()
-    return now
-
-
 def back_in_foreground(tmux, bring):
-    """After `bring`, the whole overview in the foreground again."""
-    start = clock_inside_minute()
+    """After `bring`, the whole overview in the foreground again; rows left from before a
+    minute that turned meanwhile come to it one a pass, as they do on the PC."""
+    start = clock_away_from_minute_end()
     bring()
-    check_centred(tmux, 80, 25, start)
+    deadline = time.monotonic() + 10
+    while True:
+        try:
+            check_centred(tmux, 80, 25, start)
+            break
+        except Failure:
+            if time.monotonic() > deadline:
+                raise
+            time.sleep(0.5)
     expect(modes(tmux) == RUNNING, f"modes in the foreground again: {modes(tmux)}")
 
 

@@ -108,19 +108,20 @@ void write_plain_restore() {
     }
 }
 
-// Safe in a signal handler.
-void restore_without_curses() {
-    write_plain_restore();
-    tcsetattr(STDOUT_FILENO, TCSANOW, &saved_modes);
-    give_back_descriptor_flags();
-}
-
 // Whether the terminal's job control lets the program use the terminal: its process group is
 // the foreground one, or the terminal has none or is not the program's controlling terminal
-// (where the kernel lets it, too).
+// (where the kernel lets it, too). Safe in a signal handler.
 bool in_foreground() {
     const pid_t group = tcgetpgrp(STDOUT_FILENO);
     return group <= 0 || group == getpgrp();
+}
+
+// Safe in a signal handler. The modes only in the foreground: in the background the shell has
+// set its own, and a change would stop the program's whole group.
+void restore_without_curses() {
+    write_plain_restore();
+    if (in_foreground()) tcsetattr(STDOUT_FILENO, TCSANOW, &saved_modes);
+    give_back_descriptor_flags();
 }
 
 void on_end_signal(int signal_number, siginfo_t* info, void*) {
