@@ -655,6 +655,16 @@ def round_ctrl_z_fg(tmux, pid, wrapped, attempt):
     back_in_foreground(tmux, lambda: fg(tmux))
 
 
+def round_ctrl_z_twice_fg(tmux, pid, wrapped, attempt):
+    """Ctrl+Z twice before the program reads either: one stop."""
+    tmux.hex_bytes(b"\x1a\x1a")
+    wait_for_shell_stopped(tmux)
+    shell_modes_as_before(tmux, f"stopped{attempt}")
+    back_in_foreground(tmux, lambda: fg(tmux))
+    time.sleep(1)
+    expect(process_state(pid)[0] != "T" and modes(tmux) == RUNNING, "stopped again after fg")
+
+
 def round_ctrl_z_bg_fg(tmux, pid, wrapped, attempt):
     tmux.keys("C-z")
     wait_for_shell_stopped(tmux)
@@ -993,6 +1003,7 @@ CASES = {
     "stop_by_terminal_signals": case_stop_by_terminal_signals,
     "ctrl_z_fg": stop_rounds(round_ctrl_z_fg, wrapped=False),
     "ctrl_z_fg_wrapped": stop_rounds(round_ctrl_z_fg, wrapped=True),
+    "ctrl_z_twice_fg": stop_rounds(round_ctrl_z_twice_fg, wrapped=False),
     "ctrl_z_bg_fg": stop_rounds(round_ctrl_z_bg_fg, wrapped=False),
     "ctrl_z_bg_fg_wrapped": stop_rounds(round_ctrl_z_bg_fg, wrapped=True),
     "tstp_cont": stop_rounds(round_tstp_cont, wrapped=False),

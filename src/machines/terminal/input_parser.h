@@ -63,6 +63,8 @@ public:
     bool in_sequence() const;
 
     bool has_input() const { return !parsed_.empty(); }
+    // How many inputs are parsed and not yet taken.
+    std::size_t waiting() const { return parsed_.size(); }
     // The oldest input parsed and not yet taken.
     ParsedInput take();
 

@@ -595,6 +595,7 @@ void TerminalMachine::suspend(InputSink& input, bool by_key) {
     // was stopped.
     suspend_requested = 0;
     suspend_key_ = false;
+    served_inputs_ = parser_.waiting();
     continued = 0;
     terminal_ours();  // continued in the background: not yet
 }
@@ -757,8 +758,10 @@ void TerminalMachine::read_input(InputSink& input, bool settle_open) {
     const auto deliver = [&] {
         while (room > 0 && !suspend_key_ && parser_.has_input()) {
             const ParsedInput parsed = parser_.take();
+            const bool served = served_inputs_ > 0;
+            if (served) --served_inputs_;
             if (parsed.kind == ParsedInput::suspend_request && suspend_key_allowed()) {
-                suspend_key_ = true;  // the next look at the signals stops; the rest waits
+                suspend_key_ = !served;  // the next look at the signals stops; the rest waits
             } else if (parsed.kind == ParsedInput::key ||
                        parsed.kind == ParsedInput::suspend_request) {
                 input.key(parsed.character, parsed.scan_code);

@@ -91,6 +91,9 @@ private:
     bool redraw_ = true;
     bool given_back_ = false;   // to the shell, for a stop or to the background
     bool suspend_key_ = false;  // read, not yet acted on
+    // Inputs parsed before the last stop: a suspend key among them was typed before the stop,
+    // which served it.
+    std::size_t served_inputs_ = 0;
     bool hung_up_ = false;
     bool clock_stepped_ = false;  // seen by a sleep, not yet told
     std::int64_t last_present_ns_ = 0;
