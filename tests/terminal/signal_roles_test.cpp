@@ -47,10 +47,10 @@ TEST(SignalRolesTest, AsksToStop) {
         bool expected;
     };
     const Case cases[] = {
-        {SIGTSTP, SI_KERNEL, true}, {SIGTSTP, SI_USER, true},   {SIGTSTP, SI_TKILL, true},
-        {SIGTTIN, SI_USER, true},   {SIGTTIN, SI_QUEUE, true},  {SIGTTIN, SI_KERNEL, false},
-        {SIGTTOU, SI_USER, true},   {SIGTTOU, SI_TKILL, true},  {SIGTTOU, SI_KERNEL, false},
-        {SIGCONT, SI_USER, false},  {SIGTERM, SI_USER, false},  {SIGWINCH, SI_KERNEL, false},
+        {SIGTSTP, SI_KERNEL, true}, {SIGTSTP, SI_USER, true},  {SIGTSTP, SI_TKILL, true},
+        {SIGTTIN, SI_USER, true},   {SIGTTIN, SI_QUEUE, true}, {SIGTTIN, SI_KERNEL, false},
+        {SIGTTOU, SI_USER, true},   {SIGTTOU, SI_TKILL, true}, {SIGTTOU, SI_KERNEL, false},
+        {SIGCONT, SI_USER, false},  {SIGTERM, SI_USER, false}, {SIGWINCH, SI_KERNEL, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.signal_number << " " << c.signal_code);

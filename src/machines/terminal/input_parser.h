@@ -1,5 +1,5 @@
-// Turns the bytes a terminal sends into keys, clicks, the break and the suspend key: UTF-8 decoded, and every
-// escape sequence taken whole. Pure: fed bytes and told the time.
+// Turns the bytes a terminal sends into keys, clicks, the break and the suspend key: UTF-8 decoded,
+// and every escape sequence taken whole. Pure: fed bytes and told the time.
 #pragma once
 
 #include <array>
