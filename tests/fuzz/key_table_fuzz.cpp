@@ -56,7 +56,9 @@ bool is_scan_code(std::uint8_t scan_code) {
 // A key text is one non-zero character, or character 0 and a known scan code.
 void check_key(const KeyInput& key, const std::string& context) {
     if (key.kind != KeyInput::key) {
-        require(key.character == 0 && key.scan_code == 0, "no key carries no bytes", context);
+        const std::uint8_t carried = key.kind == KeyInput::suspend_request ? 0x1A : 0;
+        require(key.character == carried && key.scan_code == 0,
+                "only the suspend key carries a character, its own", context);
         return;
     }
     require((key.character != 0 && key.scan_code == 0) ||
@@ -80,6 +82,9 @@ void check_parsed(const terminal::ParsedInput& input, const std::string& fed) {
         require_after(
             input.column >= -33 && input.column < 10'000 && input.row >= -33 && input.row < 10'000,
             "a click names a cell a report can name", fed);
+    } else if (input.kind == ParsedInput::suspend_request) {
+        require_after(input.character == 0x1A && input.scan_code == 0,
+                      "the suspend key carries its own character", fed);
     } else {
         require_after(input.character == 0 && input.scan_code == 0, "the break carries no key",
                       fed);
@@ -140,6 +145,8 @@ void check_plain_text(std::string_view text) {
             expected.push_back({terminal::ParsedInput::key, key.character, key.scan_code});
         if (key.kind == KeyInput::break_request)
             expected.push_back({terminal::ParsedInput::break_request});
+        if (key.kind == KeyInput::suspend_request)
+            expected.push_back({terminal::ParsedInput::suspend_request, key.character});
     }
     terminal::InputParser parser;
     for (const char c : text)

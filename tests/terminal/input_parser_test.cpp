@@ -32,6 +32,7 @@ ParsedInput click(int column, int row, bool pressed) {
     return {ParsedInput::click, 0, 0, column, row, pressed};
 }
 const ParsedInput break_request{ParsedInput::break_request};
+const ParsedInput suspend_request{ParsedInput::suspend_request, 26};
 
 std::vector<ParsedInput> take_all(InputParser& parser) {
     std::vector<ParsedInput> taken;
@@ -281,6 +282,7 @@ TEST(InputParserTest, EscAndAKeyIsThatKeyWithAlt) {
         {"\x1b\xc3\xa4", {}},  // Alt+ä
         {"\x1b\x01", {}},
         {"\x1b\x03", {break_request}},
+        {"\x1b\x1a", {suspend_request}},
         {"\x1b", {chr(27)}},      // alone: Esc
         {"\x1b[", {scan(0x1A)}},  // Alt+[
         {"\x1bO", {scan(0x18)}},  // Alt+O
@@ -302,7 +304,10 @@ TEST(InputParserTest, CharactersAndControls) {
         {"\x7f", {chr(8)}},
         {"\b", {chr(8)}},
         {"\x01", {chr(1)}},
-        {"\x1a", {chr(26)}},
+        {"\x1a", {suspend_request}},  // Ctrl+Z, in its place among the keys
+        {"a\x1a"
+         "b",
+         {chr('a'), suspend_request, chr('b')}},
         {"\x03", {break_request}},
         {std::string(1, '\0'), {}},
         {"\xc3\xa4\xc3\x9f\xc3\x9c", {chr(0x84), chr(0xE1), chr(0x9A)}},

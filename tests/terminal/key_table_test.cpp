@@ -76,6 +76,7 @@ TEST(KeyTableTest, Characters) {
         {U'\b', character_key(8)},
         {U'\x01', character_key(1)},  // Ctrl+A
         {U'\x03', {KeyInput::break_request}},
+        {U'\x1A', {KeyInput::suspend_request, 26}},  // Ctrl+Z
         {U'\0', {}},
         {U'€', {}},
         {U'\u4E00', {}},

@@ -38,5 +38,25 @@ TEST(SignalRolesTest, ByDefaultAction) {
     }
 }
 
+// The suspend key and kill stop the program; the terminal's answer to a background access does
+// not, nor does a signal of another role.
+TEST(SignalRolesTest, AsksToStop) {
+    struct Case {
+        int signal_number;
+        int signal_code;
+        bool expected;
+    };
+    const Case cases[] = {
+        {SIGTSTP, SI_KERNEL, true}, {SIGTSTP, SI_USER, true},  {SIGTSTP, SI_TKILL, true},
+        {SIGTTIN, SI_USER, true},   {SIGTTIN, SI_QUEUE, true}, {SIGTTIN, SI_KERNEL, false},
+        {SIGTTOU, SI_USER, true},   {SIGTTOU, SI_TKILL, true}, {SIGTTOU, SI_KERNEL, false},
+        {SIGCONT, SI_USER, false},  {SIGTERM, SI_USER, false}, {SIGWINCH, SI_KERNEL, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.signal_number << " " << c.signal_code);
+        EXPECT_EQ(asks_to_stop(c.signal_number, c.signal_code), c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace stundenring::terminal

@@ -466,9 +466,11 @@ GIVEN_BACK = {"alternate_on": "0", "cursor_flag": "1", "mouse_any_flag": "0",
               "keypad_cursor_flag": "0"}
 
 
-def start_from_shell(tmux, program, environment=None, wait_for_overview=True):
-    """The program started as a job of an interactive shell with job control; the time the
-    overview was started at."""
+def start_from_shell(tmux, program, environment=None, wait_for_overview=True, wrapped=False,
+                     background=False):
+    """The program started as a job of an interactive shell with job control, or with
+    `wrapped` under sh -c as launchers, make and faketime run it, or with `background` as a
+    job in the background; the time the overview was started at."""
     tmux.run("new-session", "-d", "-s", "e2e", "-x", "80", "-y", "25",
              "env PS1='prompt$ ' TERM=xterm-256color bash --norc --noprofile -i")
     command = " ".join(shlex.quote(a) for a in DROP_CLOCK_RIGHT + [program])
@@ -477,9 +479,10 @@ def start_from_shell(tmux, program, environment=None, wait_for_overview=True):
     wait_for("the shell", lambda: tmux.file("before"), 10)
     assignments = " ".join(f"{k}={shlex.quote(v)}" for k, v in (environment or {}).items())
     start = clock_away_from_minute_end()
-    tmux.run("send-keys", "-t", "e2e",
-             f"env LC_ALL=C LSAN_OPTIONS={LEAK_OPTIONS} {assignments} {command} 2> stderr",
-             "Enter")
+    line = f"env LC_ALL=C LSAN_OPTIONS={LEAK_OPTIONS} {assignments} {command} 2> stderr"
+    if wrapped:
+        line = "sh -c " + shlex.quote(line + "; echo EXIT=$?")
+    tmux.run("send-keys", "-t", "e2e", line + (" &" if background else ""), "Enter")
     if not wait_for_overview:
         return start
     overview_complete(tmux)
@@ -489,6 +492,33 @@ def start_from_shell(tmux, program, environment=None, wait_for_overview=True):
 
 def program_in_pane(tmux):
     return wait_for("the program's process", tmux.program_pid, 5)
+
+
+def descendants(pid):
+    found = []
+    for child in children(pid):
+        found += [child, *descendants(child)]
+    return found
+
+
+def program_below_shell(tmux, program):
+    """The program's process, also under a wrapper."""
+    def find():
+        for pid in descendants(int(tmux.flag("pane_pid"))):
+            try:
+                if os.path.samefile(f"/proc/{pid}/exe", program):
+                    return pid
+            except OSError:
+                pass
+        return None
+    return wait_for("the program's process", find, 5)
+
+
+def process_state(pid):
+    """The process's state letter and the CPU time it has used, in clock ticks."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return fields[0], int(fields[11]) + int(fields[12])
 
 
 def stop_then_fg(tmux, stop, start, size=(80, 25), attempt=0, shows=None):
@@ -514,11 +544,15 @@ def stop_then_fg(tmux, stop, start, size=(80, 25), attempt=0, shows=None):
     expect(tmux.program_pid() is not None, "the program ended")
 
 
-def end_by_sigterm(tmux):
-    os.kill(program_in_pane(tmux), signal.SIGTERM)
-    wait_for("the program to end", lambda: tmux.program_pid() is None, 10)
-    tmux.run("send-keys", "-t", "e2e", "echo $? > status", "Enter")
-    expect(wait_for_status(tmux) == 128 + signal.SIGTERM, "exit status after SIGTERM")
+def end_by_sigterm(tmux, pid=None, wrapped=False):
+    os.kill(pid or program_in_pane(tmux), signal.SIGTERM)
+    if wrapped:
+        wait_for("the wrapper's EXIT", lambda: f"EXIT={128 + signal.SIGTERM}" in tmux.run(
+            "capture-pane", "-p", "-t", "e2e"), 10)
+    else:
+        wait_for("the program to end", lambda: tmux.program_pid() is None, 10)
+        tmux.run("send-keys", "-t", "e2e", "echo $? > status", "Enter")
+        expect(wait_for_status(tmux) == 128 + signal.SIGTERM, "exit status after SIGTERM")
     expect(modes(tmux) == GIVEN_BACK, f"modes after the end: {modes(tmux)}")
 
 
@@ -553,6 +587,145 @@ def case_stop_by_terminal_signals(tmux, program):
     for attempt, signal_number in enumerate((signal.SIGTTIN, signal.SIGTTOU)):
         stop_then_fg(tmux, lambda: os.kill(pid, signal_number), start, attempt=attempt)
     end_by_sigterm(tmux)
+
+
+# --- Stops and continues, round after round -----------------------------------------------
+
+ROUNDS = 4
+# CPU time the program may use in the background, in clock ticks over BACKGROUND_S: one
+# spinning on the terminal takes about a hundred ticks a second.
+BACKGROUND_S = 3
+BACKGROUND_TICKS_LIMIT = 10
+
+
+def pane_text(tmux):
+    return tmux.run("capture-pane", "-p", "-t", "e2e")
+
+
+def wait_for_shell_stopped(tmux):
+    wait_for("the shell's Stopped", lambda: "Stopped" in pane_text(tmux), 10)
+
+
+def shell_modes_as_before(tmux, name):
+    """At the shell's prompt: the terminal given back, its modes as before the start."""
+    expect(modes(tmux) == GIVEN_BACK, f"modes at the shell's prompt: {modes(tmux)}")
+    tmux.keys(f"stty -g > {name}; clear", "Enter")
+    wait_for(f"the tty modes ({name})", lambda: tmux.file(name), 10)
+    expect(tmux.file(name) == tmux.file("before"), f"tty modes ({name}) differ from before")
+
+
+def quiet_in_background(tmux, pid):
+    """Continued in the background: running, not touching the terminal, using no CPU."""
+    time.sleep(0.5)
+    _, ticks_before = process_state(pid)
+    time.sleep(BACKGROUND_S)
+    state, ticks_after = process_state(pid)
+    ticks = ticks_after - ticks_before
+    print(f"CPU in the background: {ticks} ticks of 1/{os.sysconf('SC_CLK_TCK')} s "
+          f"over {BACKGROUND_S} s, state {state}")
+    expect(state != "T", "the program stopped in the background")
+    expect(ticks <= BACKGROUND_TICKS_LIMIT, f"{ticks} ticks of CPU in the background")
+    expect(modes(tmux) == GIVEN_BACK, f"modes in the background: {modes(tmux)}")
+    expect("STUNDENRING" not in pane_text(tmux), "the program draws in the background")
+
+
+def back_in_foreground(tmux, bring):
+    """After `bring`, the whole overview in the foreground again; rows left from before a
+    minute that turned meanwhile come to it one a pass, as they do on the PC."""
+    start = clock_away_from_minute_end()
+    bring()
+    deadline = time.monotonic() + 10
+    while True:
+        try:
+            check_centred(tmux, 80, 25, start)
+            break
+        except Failure:
+            if time.monotonic() > deadline:
+                raise
+            time.sleep(0.5)
+    expect(modes(tmux) == RUNNING, f"modes in the foreground again: {modes(tmux)}")
+
+
+def fg(tmux):
+    tmux.keys("fg", "Enter")
+
+
+def round_ctrl_z_fg(tmux, pid, wrapped, attempt):
+    tmux.keys("C-z")
+    wait_for_shell_stopped(tmux)
+    shell_modes_as_before(tmux, f"stopped{attempt}")
+    back_in_foreground(tmux, lambda: fg(tmux))
+
+
+def round_ctrl_z_twice_fg(tmux, pid, wrapped, attempt):
+    """Ctrl+Z twice before the program reads either: one stop."""
+    tmux.hex_bytes(b"\x1a\x1a")
+    wait_for_shell_stopped(tmux)
+    shell_modes_as_before(tmux, f"stopped{attempt}")
+    back_in_foreground(tmux, lambda: fg(tmux))
+    time.sleep(1)
+    expect(process_state(pid)[0] != "T" and modes(tmux) == RUNNING, "stopped again after fg")
+
+
+def round_ctrl_z_bg_fg(tmux, pid, wrapped, attempt):
+    tmux.keys("C-z")
+    wait_for_shell_stopped(tmux)
+    tmux.keys("clear; bg", "Enter")
+    wait_for("the shell's bg", lambda: "&" in pane_text(tmux), 10)
+    quiet_in_background(tmux, pid)
+    shell_modes_as_before(tmux, f"background{attempt}")
+    back_in_foreground(tmux, lambda: fg(tmux))
+
+
+def round_tstp_cont(tmux, pid, wrapped, attempt):
+    os.kill(pid, signal.SIGTSTP)
+    wait_for("the program's stop", lambda: process_state(pid)[0] == "T", 10)
+    if wrapped:
+        # The wrapper keeps the terminal, and waits: no shell says anything; SIGCONT finds the
+        # program in the foreground.
+        wait_for("the terminal given back", lambda: modes(tmux) == GIVEN_BACK, 10)
+        tty = tmux.flag("pane_tty")
+        stopped = subprocess.run(["stty", "-g", "-F", tty], capture_output=True, text=True,
+                                 check=True).stdout
+        expect(stopped == tmux.file("before"), "tty modes while stopped differ from before")
+        back_in_foreground(tmux, lambda: os.kill(pid, signal.SIGCONT))
+    else:
+        # The shell has the terminal; SIGCONT continues the job in the background, and fg
+        # then hands it the terminal without a signal.
+        wait_for_shell_stopped(tmux)
+        shell_modes_as_before(tmux, f"stopped{attempt}")
+        os.kill(pid, signal.SIGCONT)
+        quiet_in_background(tmux, pid)
+        back_in_foreground(tmux, lambda: fg(tmux))
+
+
+def stop_rounds(round_of, wrapped):
+    """ROUNDS stops and continues of the program, each its way back to the foreground, and the
+    end by SIGTERM."""
+    def case(tmux, program):
+        start_from_shell(tmux, program, wrapped=wrapped)
+        pid = program_below_shell(tmux, program)
+        for attempt in range(ROUNDS):
+            try:
+                round_of(tmux, pid, wrapped, attempt)
+            except Failure as failure:
+                state = process_state(pid)[0] if os.path.exists(f"/proc/{pid}") else "gone"
+                raise Failure(f"round {attempt}, program {state}: {failure}\n{pane_text(tmux)}")
+        end_by_sigterm(tmux, pid, wrapped)
+    return case
+
+
+def case_started_in_background(tmux, program):
+    """Started as a job in the background, the program stops before it touches the terminal,
+    as terminal programs do; fg brings the overview."""
+    start_from_shell(tmux, program, wait_for_overview=False, background=True)
+    pid = program_below_shell(tmux, program)
+    tmux.keys("", "Enter")  # the shell tells of the stop at its next prompt
+    wait_for_shell_stopped(tmux)
+    expect(process_state(pid)[0] == "T", "the program runs in the background")
+    shell_modes_as_before(tmux, "stopped")
+    back_in_foreground(tmux, lambda: fg(tmux))
+    end_by_sigterm(tmux, pid)
 
 
 def case_terminal_forced(tmux, program):
@@ -911,6 +1084,14 @@ CASES = {
     "suspend": case_suspend,
     "stop_and_continue": case_stop_and_continue,
     "stop_by_terminal_signals": case_stop_by_terminal_signals,
+    "ctrl_z_fg": stop_rounds(round_ctrl_z_fg, wrapped=False),
+    "ctrl_z_fg_wrapped": stop_rounds(round_ctrl_z_fg, wrapped=True),
+    "ctrl_z_twice_fg": stop_rounds(round_ctrl_z_twice_fg, wrapped=False),
+    "ctrl_z_bg_fg": stop_rounds(round_ctrl_z_bg_fg, wrapped=False),
+    "ctrl_z_bg_fg_wrapped": stop_rounds(round_ctrl_z_bg_fg, wrapped=True),
+    "tstp_cont": stop_rounds(round_tstp_cont, wrapped=False),
+    "tstp_cont_wrapped": stop_rounds(round_tstp_cont, wrapped=True),
+    "started_in_background": case_started_in_background,
     "size_from_terminal": case_size_from_terminal,
     "silent_display": case_silent_display,
     "window_library_missing": case_window_library_missing,

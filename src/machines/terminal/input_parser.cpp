@@ -450,6 +450,8 @@ void InputParser::emit_character(char32_t character) {
     const KeyInput key = translate_character(character);
     if (key.kind == KeyInput::break_request) {
         parsed_.push_back(ParsedInput{ParsedInput::break_request});
+    } else if (key.kind == KeyInput::suspend_request) {
+        parsed_.push_back(ParsedInput{ParsedInput::suspend_request, key.character});
     } else if (key.kind == KeyInput::key && !alt) {
         parsed_.push_back(ParsedInput{ParsedInput::key, key.character});
     } else if (key.kind == KeyInput::key) {

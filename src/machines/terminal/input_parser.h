@@ -1,5 +1,5 @@
-// Turns the bytes a terminal sends into keys, clicks and the break: UTF-8 decoded, and every
-// escape sequence taken whole. Pure: fed bytes and told the time.
+// Turns the bytes a terminal sends into keys, clicks, the break and the suspend key: UTF-8 decoded,
+// and every escape sequence taken whole. Pure: fed bytes and told the time.
 #pragma once
 
 #include <array>
@@ -11,8 +11,9 @@
 namespace stundenring::terminal {
 
 struct ParsedInput {
-    enum Kind { key, break_request, click } kind = key;
-    std::uint8_t character = 0;  // key: a CP437 character, or 0 and a scan code
+    enum Kind { key, break_request, suspend_request, click } kind = key;
+    // key: a CP437 character, or 0 and a scan code; suspend_request: the key's own character
+    std::uint8_t character = 0;
     std::uint8_t scan_code = 0;
     int column = 0, row = 0;  // click: the terminal cell, counted from 0
     bool pressed = false;     // click: the left button went down (else up)
@@ -62,6 +63,8 @@ public:
     bool in_sequence() const;
 
     bool has_input() const { return !parsed_.empty(); }
+    // How many inputs are parsed and not yet taken.
+    std::size_t waiting() const { return parsed_.size(); }
     // The oldest input parsed and not yet taken.
     ParsedInput take();
 

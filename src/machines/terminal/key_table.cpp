@@ -11,7 +11,7 @@ namespace stundenring::terminal {
 namespace {
 
 constexpr std::uint8_t backspace = 8, tab = 9, line_feed = 10, carriage_return = 13, escape = 27,
-                       ctrl_c = 3, del = 127;
+                       ctrl_c = 3, ctrl_z = 26, del = 127;
 
 }  // namespace
 
@@ -19,6 +19,8 @@ KeyInput translate_character(char32_t character) {
     switch (character) {
         case ctrl_c:
             return {KeyInput::break_request};
+        case ctrl_z:
+            return {KeyInput::suspend_request, ctrl_z};
         case del:  // what most terminals send for Backspace
         case backspace:
             return {KeyInput::key, backspace};

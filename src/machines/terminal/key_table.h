@@ -77,14 +77,14 @@ inline constexpr std::array<std::pair<char, std::uint8_t>, 5> linux_console_keys
 static_assert(linux_console_keys.size() == 5);
 
 struct KeyInput {
-    enum Kind { none, key, break_request } kind = none;
+    enum Kind { none, key, break_request, suspend_request } kind = none;
     std::uint8_t character = 0;
     std::uint8_t scan_code = 0;
     bool operator==(const KeyInput&) const = default;
 };
 
-// A character the terminal sent (a decoded code point): a CP437 byte, Ctrl+C as the break, or
-// nothing CP437 can show.
+// A character the terminal sent (a decoded code point): a CP437 byte, Ctrl+C as the break,
+// Ctrl+Z as the suspend key (its character beside it), or nothing CP437 can show.
 KeyInput translate_character(char32_t character);
 
 struct MouseInput {

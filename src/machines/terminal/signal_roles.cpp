@@ -48,4 +48,9 @@ SignalRole signal_role(int signal_number) {
     return SignalRole::left_alone;
 }
 
+bool asks_to_stop(int signal_number, int signal_code) {
+    if (signal_role(signal_number) != SignalRole::suspend) return false;
+    return signal_number == SIGTSTP || signal_code != SI_KERNEL;
+}
+
 }  // namespace stundenring::terminal

@@ -15,4 +15,10 @@ enum class SignalRole {
 
 SignalRole signal_role(int signal_number);
 
+// Whether a signal of the suspend role, with the si_code it came with, asks the program to
+// stop. SIGTSTP always does. SIGTTIN and SIGTTOU do when they were sent; raised by the terminal
+// itself, they only answer a process of the program's group that touched the terminal from the
+// background, which that process's own stop answers.
+bool asks_to_stop(int signal_number, int signal_code);
+
 }  // namespace stundenring::terminal

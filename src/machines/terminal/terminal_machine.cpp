@@ -65,7 +65,9 @@ constexpr char plain_restore[] =
     "\033[?1000l\033[?1002l\033[?1006l\033[?1l\033>\033[?25h\033[0m\033[?1049l";
 
 constexpr int hang_up_status = 128 + SIGHUP;
-constexpr char suspend_key = 0x1A;  // Ctrl+Z
+// How often a program whose terminal is given back looks whether it is in the foreground again:
+// a shell's fg of a job running in the background only hands it the terminal, without a signal.
+constexpr std::int64_t foreground_look_ns = 100'000'000;
 // How long the last output may take before curses is cut off from the terminal.
 constexpr long last_output_limit_us = 100'000;
 
@@ -100,11 +102,25 @@ void give_back_descriptor_flags() {
 }
 
 // Safe in a signal handler; the write never waits for a terminal that does not read.
-void restore_without_curses() {
+void write_plain_restore() {
     if (restore_fd >= 0 && write(restore_fd, plain_restore, sizeof plain_restore - 1) < 0) {
         // Nothing more can be done for a terminal that is gone or full.
     }
-    tcsetattr(STDOUT_FILENO, TCSANOW, &saved_modes);
+}
+
+// Whether the terminal's job control lets the program use the terminal: its process group is
+// the foreground one, or the terminal has none or is not the program's controlling terminal
+// (where the kernel lets it, too). Safe in a signal handler.
+bool in_foreground() {
+    const pid_t group = tcgetpgrp(STDOUT_FILENO);
+    return group <= 0 || group == getpgrp();
+}
+
+// Safe in a signal handler. The modes only in the foreground: in the background the shell has
+// set its own, and a change would stop the program's whole group.
+void restore_without_curses() {
+    write_plain_restore();
+    if (in_foreground()) tcsetattr(STDOUT_FILENO, TCSANOW, &saved_modes);
     give_back_descriptor_flags();
 }
 
@@ -123,11 +139,12 @@ void on_end_signal(int signal_number, siginfo_t* info, void*) {
     errno = saved_errno;
 }
 
-void on_flag_signal(int signal_number) {
+void on_flag_signal(int signal_number, siginfo_t* info, void*) {
     const int saved_errno = errno;
     switch (signal_role(signal_number)) {
         case SignalRole::suspend:
-            suspend_requested = 1;
+            if (asks_to_stop(signal_number, info != nullptr ? info->si_code : SI_USER))
+                suspend_requested = 1;
             break;
         case SignalRole::resume:
             continued = 1;
@@ -174,7 +191,8 @@ void install_handlers() {
     ending.sa_sigaction = on_end_signal;
     struct sigaction flag {};
     sigemptyset(&flag.sa_mask);
-    flag.sa_handler = on_flag_signal;
+    flag.sa_flags = SA_SIGINFO;
+    flag.sa_sigaction = on_flag_signal;
     struct sigaction crash {};
     sigemptyset(&crash.sa_mask);
     crash.sa_flags = SA_SIGINFO | SA_RESETHAND;
@@ -253,6 +271,27 @@ void end_by(int signal_number) {
     raise(signal_number);
 }
 
+// A use of the terminal, made after in_foreground said yes. Should the shell take the terminal
+// just then, the kernel's SIGTTOU or SIGTTIN would make curses retry its write or mode change
+// for ever (and stop the program's whole group); held, the write or change goes through once
+// and a read fails.
+class TerminalUse {
+public:
+    TerminalUse() {
+        sigset_t held;
+        sigemptyset(&held);
+        sigaddset(&held, SIGTTOU);
+        sigaddset(&held, SIGTTIN);
+        pthread_sigmask(SIG_BLOCK, &held, &before_);
+    }
+    ~TerminalUse() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+    TerminalUse(const TerminalUse&) = delete;
+    TerminalUse& operator=(const TerminalUse&) = delete;
+
+private:
+    sigset_t before_{};
+};
+
 // Curses output that may meet a terminal that has stopped reading: an end signal meanwhile
 // cuts curses off, so the end never waits for the terminal.
 class OutputGuard {
@@ -261,6 +300,9 @@ public:
     ~OutputGuard() { output_busy = 0; }
     OutputGuard(const OutputGuard&) = delete;
     OutputGuard& operator=(const OutputGuard&) = delete;
+
+private:
+    TerminalUse use_;
 };
 
 std::runtime_error unusable(const std::string& why) {
@@ -321,6 +363,9 @@ TerminalMachine::TerminalMachine(bool plain) : plain_(plain) {
     if (single_byte) parser_ = InputParser(upper_half());
 
     if (tcgetattr(STDOUT_FILENO, &saved_modes) != 0) throw unusable("tcgetattr");
+    // Started in the background (stundenring &): before its handlers are in place, this first
+    // change of modes (to the same ones) stops it as it stops any terminal program, until fg.
+    tcsetattr(STDOUT_FILENO, TCSANOW, &saved_modes);
     const auto give_up = [this](const std::string& why) {
         if (curses_ != nullptr) {
             endwin();
@@ -376,7 +421,6 @@ TerminalMachine::TerminalMachine(bool plain) : plain_(plain) {
     endwin();
     doupdate();
     keypad(stdscr, TRUE);  // coming back leaves the keypad off until the next key read
-    take_keyboard_signals();
     if (has_colors()) {
         start_color();
         use_default_colors();  // pair 0, the surround and a cleared screen: the terminal's own
@@ -389,24 +433,10 @@ TerminalMachine::TerminalMachine(bool plain) : plain_(plain) {
     machine_exists = true;
 }
 
-void TerminalMachine::take_keyboard_signals() {
-    termios modes{};
-    if (tcgetattr(curses_fd, &modes) != 0) return;
-    // Raw, except that the suspend key stops the program as in any full-screen program; the
-    // interrupt and quit keys arrive as plain keys (Ctrl+C is the program's break), and the
-    // suspend key does not throw away what was typed before it.
-    modes.c_lflag |= ISIG | NOFLSH;
-    modes.c_cc[VINTR] = _POSIX_VDISABLE;
-    modes.c_cc[VQUIT] = _POSIX_VDISABLE;
-    modes.c_cc[VSUSP] = suspend_key_allowed() ? suspend_key : _POSIX_VDISABLE;
-    tcsetattr(curses_fd, TCSANOW, &modes);
-    def_prog_mode();
-}
-
 TerminalMachine::~TerminalMachine() {
     machine_exists = false;
     arm_output_deadline();
-    {
+    if (!given_back_ && in_foreground()) {
         const OutputGuard guard;
         // Terminals without an alternate screen keep what was shown last: leave them empty.
         if (!hung_up_ && output_cut == 0) {
@@ -416,6 +446,8 @@ TerminalMachine::~TerminalMachine() {
         mousemask(0, nullptr);
         curs_set(1);
         endwin();
+    } else {
+        give_back();  // nothing to do when it is given back already
     }
     disarm_output_deadline();
     if (output_cut != 0) restore_without_curses();
@@ -454,7 +486,7 @@ void TerminalMachine::follow_resize() {
 
 void TerminalMachine::present() {
     last_present_ns_ = monotonic_ns();
-    if (screen_ == nullptr || size_.rows == 0 || size_.columns == 0) return;
+    if (!terminal_ours() || screen_ == nullptr || size_.rows == 0 || size_.columns == 0) return;
     const std::vector<ImageCell>& changed = image_.update(*screen_);
     const CellOffset cursor = cursor_cell(size_, image_.rows(), screen_->attention);
     if (changed.empty() && !redraw_ && cursor == shown_cursor_) return;
@@ -515,20 +547,26 @@ short TerminalMachine::pair_for(const CursesColours& colours) {
 }
 
 bool TerminalMachine::take_signals(InputSink& input) {
-    if (suspend_requested) {
+    if (const bool key = std::exchange(suspend_key_, false); key || suspend_requested) {
         suspend_requested = 0;
         const std::int64_t stopped_ns = monotonic_ns();
-        suspend(input);
+        suspend(input, key);
         input.continued(stopped_ns);
     }
     // A stop from outside (SIGSTOP) is seen only at its end; when it began, no one tells.
     if (continued) {
         continued = 0;
-        take_back();
+        // Stopped from outside without a word (SIGSTOP): in the foreground, the terminal may
+        // show anything by now.
+        if (!given_back_ && in_foreground()) {
+            take_back();
+        } else {
+            terminal_ours();
+        }
     }
     if (resized) {
         resized = 0;
-        follow_resize();
+        if (!given_back_) follow_resize();  // else when the terminal is taken back
     }
     if (const int signal_number = end_signal; signal_number != 0) {
         input.end_request(128 + signal_number);
@@ -537,32 +575,66 @@ bool TerminalMachine::take_signals(InputSink& input) {
     return false;
 }
 
-void TerminalMachine::suspend(InputSink& input) {
-    // What was typed before the stop stays the program's, not the shell's: all of it is read
-    // now, and what the console has no room for waits in the parser.
-    read_input(input, false);
-    read_waiting_bytes(std::numeric_limits<std::size_t>::max());
-    // Modes, cursor, mouse, keypad and the screen as they were before the start; unless the
-    // shell has already taken the terminal (the suspend key stopped a process beside ours
-    // first), which a restore would only disturb, and stop us with SIGTTOU.
-    if (tcgetpgrp(STDOUT_FILENO) == getpgrp()) {
-        const OutputGuard guard;
-        endwin();
-        give_back_descriptor_flags();
+void TerminalMachine::suspend(InputSink& input, bool by_key) {
+    // Stopped from outside: what was typed before the stop stays the program's, not the
+    // shell's: all of it is read now, and what the console has no room for waits in the parser.
+    // After the suspend key, what follows it is typed for the shell.
+    if (!by_key && terminal_ours()) {
+        read_input(input, false);
+        read_waiting_bytes(std::numeric_limits<std::size_t>::max());
     }
-    // Stopped the way the shell expects after the suspend key; SIGCONT goes on from here.
+    give_back();
+    // Stopped the way the shell expects: after the key, with the rest of the program's process
+    // group, as the terminal's own suspend key would, but only now that the terminal is given
+    // back (a wrapper such as sh -c stopped at once would let the shell take the terminal
+    // before that); from outside, alone, as sent. SIGCONT goes on from here.
     struct sigaction stop {};
     sigemptyset(&stop.sa_mask);
     stop.sa_handler = SIG_DFL;
     struct sigaction ours {};
     sigaction(SIGTSTP, &stop, &ours);
-    raise(SIGTSTP);
+    if (by_key) {
+        kill(0, SIGTSTP);
+    } else {
+        raise(SIGTSTP);
+    }
     sigaction(SIGTSTP, &ours, nullptr);
+    // This stop answered every request that came while the program gave the terminal back or
+    // was stopped.
+    suspend_requested = 0;
+    suspend_key_ = false;
+    served_inputs_ = parser_.waiting();
     continued = 0;
-    take_back();
+    terminal_ours();  // continued in the background: not yet
+}
+
+bool TerminalMachine::terminal_ours() {
+    const bool foreground = in_foreground();
+    if (given_back_ && foreground) {
+        take_back();
+    } else if (!given_back_ && !foreground) {
+        give_back();
+    }
+    return !given_back_;
+}
+
+void TerminalMachine::give_back() {
+    if (given_back_) return;
+    given_back_ = true;
+    if (in_foreground()) {
+        // Modes, cursor, mouse, keypad and the screen as they were before the start.
+        const OutputGuard guard;
+        endwin();
+    } else {
+        // The shell has taken the terminal and set its own modes, which must stay; what the
+        // program switched on is switched off.
+        write_plain_restore();
+    }
+    give_back_descriptor_flags();
 }
 
 void TerminalMachine::take_back() {
+    given_back_ = false;
     // Whatever happened to the terminal meanwhile (a shell, another program, a new size), it
     // gets the program's modes and the whole screen again.
     if (isendwin() == FALSE) {
@@ -571,6 +643,7 @@ void TerminalMachine::take_back() {
     }
     take_descriptor_flags();
     follow_resize();
+    const OutputGuard guard;
     keypad(stdscr, TRUE);
 }
 
@@ -632,6 +705,10 @@ void TerminalMachine::wait(std::int64_t deadline_ns, InputSink& input) {
         input.end_request(hang_up_status);
         return;
     }
+    if (!terminal_ours()) {
+        wait_given_back(deadline_ns, input);
+        return;
+    }
     present_if_due(deadline_ns);
     // A deadline already passed asks only for what has arrived: what the parser has begun is
     // settled then, not left to act later.
@@ -653,6 +730,22 @@ void TerminalMachine::wait(std::int64_t deadline_ns, InputSink& input) {
     if (ready > 0 || parser_.deadline_ns()) read_input(input, arrived_only);
 }
 
+void TerminalMachine::wait_given_back(std::int64_t deadline_ns, InputSink& input) {
+    // Only a hang-up from the terminal: its keys are the shell's now.
+    pollfd terminal{STDIN_FILENO, 0, 0};
+    pollfd clock{clock_watch_.descriptor(), POLLIN, 0};
+    while (given_back_) {
+        const std::int64_t now_ns = monotonic_ns();
+        if (now_ns >= deadline_ns) return;
+        const int ready =
+            sleep_until(std::min(deadline_ns, now_ns + foreground_look_ns), terminal, {&clock, 1});
+        if ((clock.revents & POLLIN) && clock_watch_.take_step()) input.clock_step();
+        if (take_signals(input)) return;
+        if (ready > 0 && end_if_gone(terminal.revents, input)) return;
+        terminal_ours();
+    }
+}
+
 void TerminalMachine::wait_on_errand(std::span<pollfd> descriptors, std::int64_t deadline_ns,
                                      InputSink& input) {
     if (take_signals(input)) return;
@@ -671,9 +764,14 @@ void TerminalMachine::wait_on_errand(std::span<pollfd> descriptors, std::int64_t
 void TerminalMachine::read_input(InputSink& input, bool settle_open) {
     std::size_t room = input.key_room();
     const auto deliver = [&] {
-        while (room > 0 && parser_.has_input()) {
+        while (room > 0 && !suspend_key_ && parser_.has_input()) {
             const ParsedInput parsed = parser_.take();
-            if (parsed.kind == ParsedInput::key) {
+            const bool served = served_inputs_ > 0;
+            if (served) --served_inputs_;
+            if (parsed.kind == ParsedInput::suspend_request && suspend_key_allowed()) {
+                suspend_key_ = !served;  // the next look at the signals stops; the rest waits
+            } else if (parsed.kind == ParsedInput::key ||
+                       parsed.kind == ParsedInput::suspend_request) {
                 input.key(parsed.character, parsed.scan_code);
                 --room;
             } else if (parsed.kind == ParsedInput::break_request) {
@@ -692,16 +790,18 @@ void TerminalMachine::read_input(InputSink& input, bool settle_open) {
         deliver();
         // No more bytes than there is room for keys, as a byte makes one key at most: the rest
         // waits in the terminal's queue, in order, until the console has taken these.
-        if (room == 0 || parser_.has_input() || read_waiting_bytes(room) == 0) break;
+        if (room == 0 || suspend_key_ || parser_.has_input() || read_waiting_bytes(room) == 0)
+            break;
         deliver();
     }
-    if (settle_open) {
+    if (settle_open && !suspend_key_) {
         parser_.flush();
         deliver();
     }
 }
 
 std::size_t TerminalMachine::read_waiting_bytes(std::size_t most_bytes) {
+    const TerminalUse use;
     std::size_t taken = 0;
     while (taken < most_bytes) {
         int waiting = 0;
@@ -723,6 +823,7 @@ std::size_t TerminalMachine::read_waiting_bytes(std::size_t most_bytes) {
 }
 
 void TerminalMachine::beep() {
+    if (!terminal_ours()) return;
     const OutputGuard guard;
     ::beep();
 }

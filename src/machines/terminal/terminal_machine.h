@@ -28,9 +28,11 @@ namespace stundenring::terminal {
 // destructor gives the terminal back as it was. Every signal that ends a process by default,
 // and a hung-up terminal, make the next wait ask the console to end the program; after a
 // signal the process then ends by that signal. A crash restores the terminal from its signal
-// handler. The suspend key (and SIGTSTP) gives the terminal back and stops the process; SIGCONT
-// takes it again and draws the whole screen. A terminal that has stopped reading never holds
-// up the end.
+// handler. The suspend key (Ctrl+Z, read as a key) gives the terminal back and then stops the
+// process's group; SIGTSTP, and SIGTTIN and SIGTTOU when sent, stop the process alone. The
+// terminal is used only while the process's group is in its foreground: continued in the
+// background, the machine waits without touching it, and takes it again and draws the whole
+// screen once in the foreground. A terminal that has stopped reading never holds up the end.
 class TerminalMachine final : public LinuxMachine {
 public:
     // plain: for screen readers and braille displays, drawings as blanks and the cursor shown.
@@ -47,15 +49,24 @@ public:
 private:
     void wait_on_errand(std::span<pollfd> descriptors, std::int64_t deadline_ns,
                         InputSink& input) override;
-    void take_keyboard_signals();
     void present();
     void present_if_due(std::int64_t deadline_ns);
     void take_size();
     void follow_resize();
     // A suspend, a continue, a resize, and an end signal as an end request (true then).
     bool take_signals(InputSink& input);
-    void suspend(InputSink& input);
+    // Gives the terminal back and stops: the whole process group after the suspend key, else
+    // the process alone. Continued, takes the terminal again when in the foreground.
+    void suspend(InputSink& input, bool by_key);
+    // Whether the terminal is the program's now: given back once its group has left the
+    // foreground, taken again (and drawn anew) once it is there again.
+    bool terminal_ours();
+    // As before the start: through curses in the foreground; in the background, where the
+    // shell has taken the terminal and set its own modes, only what the program switched on.
+    void give_back();
     void take_back();
+    // Sleeps without touching the terminal until the deadline, an end, or the foreground.
+    void wait_given_back(std::int64_t deadline_ns, InputSink& input);
     // One ppoll on the terminal (its events asked in `terminal`), the handlers' wake-ups and
     // `also_watched`, until deadline_ns; their revents filled in. What ppoll returned.
     int sleep_until(std::int64_t deadline_ns, pollfd& terminal, std::span<pollfd> also_watched);
@@ -81,6 +92,11 @@ private:
     bool plain_ = false;
     bool redraw_ = true;
     CellOffset shown_cursor_;  // where the last update left the cursor
+    bool given_back_ = false;   // to the shell, for a stop or to the background
+    bool suspend_key_ = false;  // read, not yet acted on
+    // Inputs parsed before the last stop: a suspend key among them was typed before the stop,
+    // which served it.
+    std::size_t served_inputs_ = 0;
     bool hung_up_ = false;
     bool clock_stepped_ = false;  // seen by a sleep, not yet told
     std::int64_t last_present_ns_ = 0;
