@@ -1,7 +1,10 @@
 // Help, version, the run's options and the usage error.
 #include "app/command_line.h"
 
+#include <algorithm>
 #include <optional>
+
+#include "core/places.h"
 
 namespace stundenring {
 
@@ -9,17 +12,19 @@ namespace {
 
 // At most 23 lines, so that none scrolls away in an 80x24 terminal.
 constexpr std::string_view help =
-    "Aufruf: stundenring [--terminal | --window] [--true-zones]\n"
-    "Usage:  stundenring [--terminal | --window] [--true-zones]\n"
-    "        stundenring -h | --help | -V | --version\n"
+    "Aufruf: stundenring [--terminal | --window] [--true-zones] [--places DATEI]\n"
+    "Usage:  stundenring [--terminal | --window] [--true-zones] [--places FILE]\n"
+    "        stundenring --write-places | -h | --help | -V | --version\n"
     "\n"
     "Weltzeituhr: die Ortszeit von 22 Orten, sechsmal in der Sekunde erneuert.\n"
     "A world clock: the local time of 22 places, refreshed six times a second.\n"
     "\n"
     "  --true-zones   echte Ortszeiten: jeder Ort in seiner Zeitzone, mit Sommerzeit.\n"
-    "                 True local times from the system's time-zone data, \"+1\"/\"-1\"\n"
-    "                 for another day. Without it each place is a fixed number of\n"
-    "                 hours from the clock, taken as MEZ.\n"
+    "                 True local times from the zone data, \"+1\"/\"-1\" for another day;\n"
+    "                 else each place is a fixed number of hours from the clock, MEZ.\n"
+    "  --places FILE  your own places, one \"Zone  Label\" a line, in true local times;\n"
+    "                 without it ~/.config/stundenring/places ($XDG_CONFIG_HOME) if\n"
+    "                 there, unless --no-places. --write-places prints the old 22.\n"
     "  --terminal     in the terminal, even when a graphical display answers\n"
     "  --window       in a window, or runtime error 61 saying why there is none\n"
     "  -h, --help     this help\n"
@@ -27,10 +32,9 @@ constexpr std::string_view help =
     "Without either: a window when a graphical display answers, else the terminal.\n"
     "\n"
     "Keys: Space opens the menu; 1 overview, 2 own time, 3 system date and time\n"
-    "(needs CAP_SYS_TIME), 4 print (needs a CUPS printer), 0 and Return quit.\n"
-    "Ctrl+C or Ctrl+Break switches off the pauses.\n"
-    "Exit status: 0 after the farewell box, 2 usage error or zone missing, 61 no\n"
-    "screen can be shown, 129 the terminal hung up or the display went away.\n";
+    "(CAP_SYS_TIME), 4 print (a CUPS printer), 0 and Return quit; Ctrl+C: no pauses.\n"
+    "Exit status: 0 after the farewell box, 2 usage error, zone missing or bad\n"
+    "places file, 61 no screen can be shown, 129 the terminal or display went away.\n";
 
 constexpr std::string_view version = "stundenring " STUNDENRING_VERSION "\n";
 
@@ -49,9 +53,10 @@ CommandLineAnswer usage_error(const UsageError& what) {
 }
 
 // The answer an argument asks for, when it is one of those that must stand alone.
-std::optional<std::string_view> answer_of(std::string_view argument) {
-    if (argument == "--help" || argument == "-h") return help;
-    if (argument == "--version" || argument == "-V") return version;
+std::optional<std::string> answer_of(std::string_view argument) {
+    if (argument == "--help" || argument == "-h") return std::string(help);
+    if (argument == "--version" || argument == "-V") return std::string(version);
+    if (argument == "--write-places") return places_file_text(old_places());
     return std::nullopt;
 }
 
@@ -61,8 +66,11 @@ UsageError unexpected_argument(std::string_view argument) {
             "unexpected argument '" + std::string(argument) + "'"};
 }
 
-// Applies a run option to `options`: the usage error it makes, or nothing.
-std::optional<UsageError> apply_run_option(std::string_view argument, RunOptions& options) {
+// Applies a run option to `options`, taking the next argument from `rest` when it needs one:
+// the usage error it makes, or nothing.
+std::optional<UsageError> apply_run_option(std::string_view argument,
+                                           std::span<const std::string_view>& rest,
+                                           RunOptions& options) {
     const auto present = [&](Presentation wanted) -> std::optional<UsageError> {
         if (options.presentation != Presentation::automatic && options.presentation != wanted)
             return UsageError{"--terminal und --window schließen einander aus",
@@ -76,11 +84,30 @@ std::optional<UsageError> apply_run_option(std::string_view argument, RunOptions
         options.true_zones = true;
         return std::nullopt;
     }
-    if (answer_of(argument)) return UsageError{"zu viele Argumente", "too many arguments"};
-    if (argument.starts_with('-'))
+    if (argument == "--places" || argument.starts_with("--places=")) {
+        std::string_view file = argument.substr(std::min(argument.size(), sizeof "--places"));
+        if (argument == "--places") {
+            if (rest.empty()) return UsageError{"--places ohne Datei", "--places without a file"};
+            file = rest.front();
+            rest = rest.subspan(1);
+        }
+        if (file.empty())
+            return UsageError{"--places mit leerem Dateinamen", "--places with an empty file name"};
+        options.places_file = std::string(file);
+    } else if (argument == "--no-places") {
+        options.no_places = true;
+    } else if (answer_of(argument)) {
+        return UsageError{"zu viele Argumente", "too many arguments"};
+    } else if (argument.starts_with('-')) {
         return UsageError{"unbekannte Option '" + std::string(argument) + "'",
                           "unknown option '" + std::string(argument) + "'"};
-    return unexpected_argument(argument);
+    } else {
+        return unexpected_argument(argument);
+    }
+    if (options.places_file && options.no_places)
+        return UsageError{"--places und --no-places schließen einander aus",
+                          "--places and --no-places exclude each other"};
+    return std::nullopt;
 }
 
 }  // namespace
@@ -88,18 +115,21 @@ std::optional<UsageError> apply_run_option(std::string_view argument, RunOptions
 CommandLineAnswer read_command_line(std::span<const std::string_view> arguments) {
     if (arguments.size() == 1) {
         if (const auto answer = answer_of(arguments[0])) {
-            return {false, 0, std::string(*answer), {}, {}};
+            return {false, 0, *answer, {}, {}};
         }
     }
     RunOptions options;
     bool options_ended = false;  // after "--", as every command's options end there
-    for (const std::string_view argument : arguments) {
+    for (std::span<const std::string_view> rest = arguments; !rest.empty();) {
+        const std::string_view argument = rest.front();
+        rest = rest.subspan(1);
         if (options_ended) return usage_error(unexpected_argument(argument));
         if (argument == "--") {
             options_ended = true;
             continue;
         }
-        if (const auto error = apply_run_option(argument, options)) return usage_error(*error);
+        if (const auto error = apply_run_option(argument, rest, options))
+            return usage_error(*error);
     }
     return {true, 0, {}, {}, options};
 }

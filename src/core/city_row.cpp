@@ -35,6 +35,7 @@ std::optional<std::string_view> wrapped_hour_label(double shifted_hour) {
 }
 
 std::string city_row_text(AppState& state) {
+    if (state.city_label.empty()) return {};  // a row after the last of the places
     state.hour_label = format_decimal(state.shifted_hour, 0);
     if (const auto wrapped = wrapped_hour_label(state.shifted_hour)) {
         state.hour_label = *wrapped;
@@ -47,6 +48,7 @@ std::string city_row_text(AppState& state) {
 
 void print_city_row(AppState& state, Console& console) {
     const std::string text = city_row_text(state);
+    if (text.empty()) return;
     console.set_color(is_light_stripe(state.city_row) ? light_grey : dark_grey);
     console.print_at(coordinate(state.city_column), coordinate(state.city_row), {text},
                      LineEnd::yes);

@@ -11,8 +11,7 @@ namespace stundenring {
 namespace {
 
 constexpr std::int64_t seconds_per_day = 86'400;
-constexpr int berlin = 5;
-static_assert(city_table[berlin].zone == "Europe/Berlin", "own times are Berlin's times");
+constexpr std::string_view berlin_zone = "Europe/Berlin";  // own times are Berlin's times
 
 constexpr std::array<std::string_view, 19> day_markers = {
     "-9", "-8", "-7", "-6", "-5", "-4", "-3", "-2", "-1", "  ",
@@ -68,9 +67,14 @@ std::optional<int> whole_number(std::string_view text, int last) {
 
 }  // namespace
 
-CityZones::CityZones(const ZoneDatabase& database) {
-    for (const CityEntry& city : city_table)
-        zones_[city.index] = database.load(city.zone);
+CityZones::CityZones(const ZoneDatabase& database) : CityZones(database, old_places()) {}
+
+CityZones::CityZones(const ZoneDatabase& database, std::vector<Place> places)
+    : places_(std::move(places)) {
+    places_.resize(std::min<std::size_t>(places_.size(), city_count));
+    for (const Place& place : places_)
+        zones_.push_back(database.load(place.zone));
+    berlin_ = database.load(berlin_zone);
 }
 
 std::int64_t utc_seconds(const LocalDateTime& reading) {
@@ -93,7 +97,7 @@ std::optional<std::int64_t> own_time_utc_seconds(const CityZones& zones,
                                                  const LocalDateTime& reading) {
     const std::optional<TimeOfDay> time = read_own_time(typed_hour, typed_minute);
     if (!time) return std::nullopt;
-    const TimeZone& zone = zones.zone(berlin);
+    const TimeZone& zone = zones.berlin();
     const std::int64_t today =
         floor_div(local_seconds(zone, utc_seconds(reading)), seconds_per_day);
     const std::int64_t typed = today * seconds_per_day + time->hour * 3600 + time->minute * 60;
@@ -108,7 +112,7 @@ std::optional<std::int64_t> own_time_utc_seconds(const CityZones& zones,
 }
 
 bool is_berlin_summer_time(const CityZones& zones, std::int64_t utc) {
-    const TimeZone& zone = zones.zone(berlin);
+    const TimeZone& zone = zones.berlin();
     // Standard time is the smaller of the offsets at the year's two ends of summer; summer
     // time is anything above it. The year is UTC's, which differs from Berlin's only in hours
     // far from any change.
@@ -125,8 +129,8 @@ std::string_view day_marker_text(std::int64_t days) {
 }
 
 void select_city_at(AppState& state, const CityZones& zones, const ShownMoment& moment) {
-    select_city(state);
-    if (!(state.city_index >= 0 && state.city_index < city_count)) return;
+    select_city(state, &zones);
+    if (!(state.city_index >= 0 && state.city_index < zones.place_count())) return;
     const auto index = static_cast<int>(state.city_index);
     if (index != state.city_index) return;
     const std::int64_t local = local_seconds(zones.zone(index), moment.utc_seconds);

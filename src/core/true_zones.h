@@ -6,23 +6,38 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "console/machine.h"
 #include "core/app_state.h"
 #include "core/city_table.h"
+#include "core/places.h"
 #include "core/zones.h"
 
 namespace stundenring {
 
-// The zones of the city table, loaded once at start-up, so that a missing or damaged one stops
-// the program before anything is shown instead of giving a wrong row.
+// The places shown with their zones, loaded once at start-up, so that a missing or damaged one
+// stops the program before anything is shown instead of giving a wrong row. Berlin's zone
+// besides, for the own time and the banner's MESZ.
 class CityZones {
 public:
-    explicit CityZones(const ZoneDatabase& database);  // throws ZoneUnavailable
+    // The city table's places; throws ZoneUnavailable.
+    explicit CityZones(const ZoneDatabase& database);
+    // 1 to 22 own places in the rows from the first; throws ZoneUnavailable.
+    CityZones(const ZoneDatabase& database, std::vector<Place> places);
+
+    // The place of a row's index, or null for a row after the last place, which stays empty.
+    const Place* place(int index) const {
+        return index >= 0 && index < place_count() ? &places_[index] : nullptr;
+    }
+    int place_count() const { return static_cast<int>(places_.size()); }
     const TimeZone& zone(int index) const { return *zones_[index]; }
+    const TimeZone& berlin() const { return *berlin_; }
 
 private:
-    std::array<std::unique_ptr<const TimeZone>, city_count> zones_;
+    std::vector<Place> places_;
+    std::vector<std::unique_ptr<const TimeZone>> zones_;
+    std::unique_ptr<const TimeZone> berlin_;
 };
 
 // The instant of a clock reading, in seconds since 1970-01-01 00:00 UTC.

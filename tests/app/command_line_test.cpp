@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,53 @@ TEST(CommandLineTest, TrueZonesIsAnOptionOfTheRun) {
     EXPECT_NE(
         read_command_line(std::vector<std::string_view>{"--help"}).output.find("--true-zones"),
         std::string::npos);
+}
+
+TEST(CommandLineTest, PlacesOptionsNameTheFileOrRefuseItAndWritePlacesAnswersAlone) {
+    struct Case {
+        std::vector<std::string_view> arguments;
+        std::optional<std::string> places_file;
+        bool no_places;
+        std::string_view error_start;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt, false, ""},
+        {{"--places", "orte"}, "orte", false, ""},
+        {{"--places=orte"}, "orte", false, ""},
+        {{"--places", "--terminal"}, "--terminal", false, ""},
+        {{"--terminal", "--places", "a", "--places", "b"}, "b", false, ""},
+        {{"--no-places", "--true-zones"}, std::nullopt, true, ""},
+        {{"--places"}, std::nullopt, false, "stundenring: --places ohne Datei / --places without"},
+        {{"--places="}, std::nullopt, false, "stundenring: --places mit leerem Dateinamen"},
+        {{"--places", ""}, std::nullopt, false, "stundenring: --places mit leerem Dateinamen"},
+        {{"--places", "orte", "--no-places"},
+         std::nullopt,
+         false,
+         "stundenring: --places und --no-places schlie\xC3\x9F" "en einander aus / --places and "
+         "--no-places exclude each other"},
+        {{"--no-places", "--places=orte"}, std::nullopt, false, "stundenring: --places und"},
+        {{"--write-places", "--terminal"}, std::nullopt, false, "stundenring: zu viele Argumente"},
+        {{"--", "--places", "orte"}, std::nullopt, false, "stundenring: unerwartetes Argument"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(joined(c.arguments));
+        const CommandLineAnswer answer = read_command_line(c.arguments);
+        EXPECT_EQ(answer.run_program, c.error_start.empty());
+        EXPECT_TRUE(answer.error.starts_with(c.error_start)) << answer.error;
+        if (answer.run_program) {
+            EXPECT_EQ(answer.options.places_file, c.places_file);
+            EXPECT_EQ(answer.options.no_places, c.no_places);
+        }
+    }
+    const CommandLineAnswer written =
+        read_command_line(std::vector<std::string_view>{"--write-places"});
+    EXPECT_FALSE(written.run_program);
+    EXPECT_EQ(written.exit_status, 0);
+    EXPECT_NE(written.output.find("\nEurope/Berlin         Berlin\n"), std::string::npos)
+        << written.output;
+    const std::string help = read_command_line(std::vector<std::string_view>{"--help"}).output;
+    for (const char* option : {"--places FILE", "--no-places", "--write-places"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
 TEST(CommandLineTest, HelpNamesEveryOptionWithin80ColumnsAnd23Lines) {
