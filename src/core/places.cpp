@@ -62,7 +62,7 @@ std::optional<std::string> cp437_label(std::string_view utf8, std::string& fault
         i += next.length;
         const char32_t c = *next.code_point;  // the whole file was checked to be UTF-8
         const std::optional<std::uint8_t> byte = unicode_to_cp437(c);
-        if (c < 0x20 || c == 0x7F) {
+        if (c < 0x20) {
             fault = "a control character (" + code_point_name(c) + ") in the label";
         } else if (!byte) {
             std::string shown;
@@ -84,13 +84,16 @@ std::optional<std::string> cp437_label(std::string_view utf8, std::string& fault
     return label;
 }
 
-// The line of the first byte that is not UTF-8 text, or 0.
+// The line of the first byte that is not UTF-8 text, or 0. Of the control characters, text
+// holds tabs and line ends.
 int first_line_not_text(std::string_view bytes) {
     int line = 1;
     for (std::size_t i = 0; i < bytes.size();) {
         const Utf8Char next = decode_utf8(bytes, i);
-        if (!next.code_point || *next.code_point == 0) return line;
-        if (*next.code_point == '\n') ++line;
+        if (!next.code_point) return line;
+        const char32_t c = *next.code_point;
+        if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F) return line;
+        if (c == '\n') ++line;
         i += next.length;
     }
     return 0;

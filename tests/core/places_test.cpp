@@ -124,6 +124,7 @@ TEST(PlacesTest, ReadsGoodFilesAndNamesTheLineAndTheFaultOfBadOnes) {
         {"Latin-1 instead of UTF-8", "Europe/Berlin  B\xFCro\n", {}, {1, "not UTF-8 text"}},
         {"UTF-16", std::string("\xFF\xFE" "E\0u\0", 6), {}, {1, "not UTF-8 text"}},
         {"a NUL byte", std::string("UTC u\nUTC v\nUTC \0w\n", 19), {}, {3, "not UTF-8 text"}},
+        {"an escape sequence", "UTC u\nUTC \x1B[31mv\n", {}, {2, "not UTF-8 text"}},
     };
     const KnownZones zones;
     for (const Case& c : cases) {
