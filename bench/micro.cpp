@@ -60,9 +60,9 @@ BENCHMARK(main_cycle_pass_true_zones)->UseRealTime()->Unit(benchmark::kMicroseco
 // The same pass with seven own places: fifteen of the 22 passes print no row.
 void main_cycle_pass_own_places(benchmark::State& state) {
     std::vector<Place> places;
-    for (const char* zone : {"America/Chicago", "Asia/Kolkata", "America/Chicago",
-                             "Pacific/Kiritimati", "Pacific/Pago_Pago", "Europe/Berlin",
-                             "Australia/Eucla"})
+    for (const char* zone :
+         {"America/Chicago", "Asia/Kolkata", "America/Chicago", "Pacific/Kiritimati",
+          "Pacific/Pago_Pago", "Europe/Berlin", "Australia/Eucla"})
         places.push_back({"Ort.................", zone, 0});
     const CityZones zones(linux_system::SystemZones::from_environment(), places);
     time_main_cycle_passes(state, &zones);

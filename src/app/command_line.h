@@ -17,8 +17,8 @@ inline constexpr int exit_status_write_failed = 1;
 
 // What a run is asked for; the options that ask for it combine in any order.
 struct RunOptions {
-    Presentation presentation = Presentation::automatic;  // --terminal, --window
-    bool true_zones = false;                              // --true-zones: real local times
+    Presentation presentation = Presentation::automatic;    // --terminal, --window
+    bool true_zones = false;                                // --true-zones: real local times
     std::optional<std::string> places_file = std::nullopt;  // --places FILE: the user's places
     bool no_places = false;  // --no-places: the old places even when the user has a file
     bool operator==(const RunOptions&) const = default;
@@ -33,8 +33,8 @@ struct CommandLineAnswer {
 };
 
 // --help (-h), --version (-V) and --write-places, each alone, answer on standard output and
-// exit 0; the run's options combine, and "--" ends them; anything else is a usage error (exit status 2, one line
-// in German and English).
+// exit 0; the run's options combine, and "--" ends them; anything else is a usage error (exit
+// status 2, one line in German and English).
 CommandLineAnswer read_command_line(std::span<const std::string_view> arguments);
 
 }  // namespace stundenring

@@ -136,9 +136,12 @@ std::string places_file_text(std::span<const Place> places) {
         "# stundenring places: a zone, blanks, a label of at most 19 characters; "
         "at most 22 lines.\n";
     for (const Place& place : places) {
-        const std::string_view label = place.label.substr(0, place.label.find_last_not_of('.') + 1);
+        const std::string_view label =
+            std::string_view(place.label).substr(0, place.label.find_last_not_of('.') + 1);
         text += place.zone;
-        text.append(std::max<std::size_t>(2, 22 - place.zone.size()), ' ');
+        constexpr std::size_t label_column = 22;  // the labels in a column of their own
+        text.append(place.zone.size() + 2 < label_column ? label_column - place.zone.size() : 2,
+                    ' ');
         text += cp437_to_utf8(label) + '\n';
     }
     return text;
@@ -150,8 +153,7 @@ PlacesReading read_places(std::string_view bytes, const ZoneDatabase& zones) {
         reading.fault = PlacesFault{line, std::move(what), std::move(zone)};
         return reading;
     };
-    if (const int line = first_line_not_text(bytes); line > 0)
-        return fault(line, "not UTF-8 text");
+    if (const int line = first_line_not_text(bytes); line > 0) return fault(line, "not UTF-8 text");
     if (bytes.starts_with(byte_order_mark)) bytes.remove_prefix(byte_order_mark.size());
     int line = 0;
     while (!bytes.empty()) {

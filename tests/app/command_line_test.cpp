@@ -187,7 +187,8 @@ TEST(CommandLineTest, PlacesOptionsNameTheFileOrRefuseItAndWritePlacesAnswersAlo
         {{"--places", "orte", "--no-places"},
          std::nullopt,
          false,
-         "stundenring: --places und --no-places schlie\xC3\x9F" "en einander aus / --places and "
+         "stundenring: --places und --no-places schlie\xC3\x9F"
+         "en einander aus / --places and "
          "--no-places exclude each other"},
         {{"--no-places", "--places=orte"}, std::nullopt, false, "stundenring: --places und"},
         {{"--write-places", "--terminal"}, std::nullopt, false, "stundenring: zu viele Argumente"},

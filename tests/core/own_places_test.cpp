@@ -26,12 +26,11 @@ Place place(std::string_view zone, std::string_view label) {
 
 // Five places: the same zone twice, half an hour off, either side of the date line.
 const CityZones* five_places() {
-    static const CityZones loaded(linux_system::SystemZones::from_environment(),
-                                  {place("America/Chicago", "Oma in Chicago"),
-                                   place("Asia/Kolkata", "B\x81ro Delhi"),
-                                   place("America/Chicago", "Opa"),
-                                   place("Pacific/Kiritimati", "Kiritimati"),
-                                   place("Pacific/Pago_Pago", "Pago Pago")});
+    static const CityZones loaded(
+        linux_system::SystemZones::from_environment(),
+        {place("America/Chicago", "Oma in Chicago"), place("Asia/Kolkata", "B\x81ro Delhi"),
+         place("America/Chicago", "Opa"), place("Pacific/Kiritimati", "Kiritimati"),
+         place("Pacific/Pago_Pago", "Pago Pago")});
     return &loaded;
 }
 
@@ -102,9 +101,19 @@ TEST(OwnPlacesTest, ThePrintedPageShowsThePlacesAndLeavesTheirEmptyRowsBlank) {
     for (std::size_t end; (end = page.find('\n')) != std::string::npos; page.erase(0, end + 1))
         lines.push_back(page.substr(0, end));
     const std::vector<std::string> rows = {
-        "", "Oma in Chicago......  7.07  ", "B\xC3\xBCro Delhi.......... 18.37  ",
-        "Opa.................  7.07  ", "Kiritimati..........  3.07+1", "Pago Pago...........  2.07  ",
-        "", "", "", "", "", "", "",
+        "",
+        "Oma in Chicago......  7.07  ",
+        "B\xC3\xBCro Delhi.......... 18.37  ",
+        "Opa.................  7.07  ",
+        "Kiritimati..........  3.07+1",
+        "Pago Pago...........  2.07  ",
+        "",
+        "",
+        "",
+        "",
+        "",
+        "",
+        "",
     };
     ASSERT_EQ(lines.size(), 16u);
     EXPECT_EQ(lines[0].substr(0, 66), " STUNDENRING" + std::string(44, ' ') + "23.12.2026");

@@ -114,8 +114,13 @@ TEST_F(PlacesFileTest, EachBadFileIsOneLineNamingTheFileAndWhereAndWhat) {
         {"a label too long", "UTC  " + std::string(20, 'x') + "\n",
          ":1: the label is 20 characters long, at most 19 fit"},
         {"no places", "# later\n", ": no places in it"},
-        {"a program", std::string("\x7F" "ELF\x02\x01\x01\x00\x00", 9), ":1: not UTF-8 text"},
-        {"huge", std::string(64 * 1024 + 1, '#'), ": too large for a places file (more than 64 KiB)"},
+        {"a program",
+         std::string("\x7F"
+                     "ELF\x02\x01\x01\x00\x00",
+                     9),
+         ":1: not UTF-8 text"},
+        {"huge", std::string(64 * 1024 + 1, '#'),
+         ": too large for a places file (more than 64 KiB)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -91,9 +91,9 @@ std::vector<std::string> zone_names(const std::filesystem::path& zone_directory)
          entry.increment(error)) {
         const std::string name = entry->path().lexically_relative(zone_directory).string();
         // Zone names begin with a capital ("Europe/Berlin", "UTC"); the tables are lower case
-        // ("zone.tab", "posixrules") or carry a dot, and posix/ and right/ repeat the zones.
-        if (name == "posix" || name == "right" || name.empty() || name[0] < 'A' ||
-            name[0] > 'Z' || name.find('.') != std::string::npos) {
+        // ("zone.tab", "posixrules") or carry a dot, and so are posix/ and right/, which repeat
+        // the zones.
+        if (name.empty() || name[0] < 'A' || name[0] > 'Z' || name.find('.') != std::string::npos) {
             if (entry->is_directory(error)) entry.disable_recursion_pending();
             continue;
         }
