@@ -3,8 +3,8 @@
 "use strict";
 
 const KEPT = "stundenring-page";
-const FILES = ["./", "index.html", "page.js", "stundenring.js", "manifest.webmanifest",
-               "stundenring.svg"];
+const FILES = ["./", "index.html", "page.js", "places.js", "stundenring.js",
+               "manifest.webmanifest", "stundenring.svg"];
 
 self.addEventListener("install", event => {
     event.waitUntil(caches.open(KEPT).then(cache => cache.addAll(FILES)).then(() =>
