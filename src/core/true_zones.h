@@ -1,7 +1,6 @@
 // True local times (--true-zones): each place's hour, minute and date from its zone's rules.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
