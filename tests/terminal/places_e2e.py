@@ -32,7 +32,8 @@ PLACES = [
     ("Pacific/Kiritimati", "Kiritimati"),
     ("Pacific/Pago_Pago", "Pago Pago"),
 ]
-PLACES_FILE = ("# Meine Orte\r\n\r\n" + "".join(f"{zone}\t {label}  \r\n" for zone, label in PLACES))
+PLACES_FILE = "# Meine Orte\r\n\r\n" + "".join(f"{zone}\t {label}  \r\n"
+                                            for zone, label in PLACES)
 
 # Late in the UTC day: Kolkata and Kiritimati are on the next day, Chicago and Pago Pago not.
 MOMENT = datetime.datetime(2026, 3, 15, 23, 40, 5, tzinfo=datetime.timezone.utc)
@@ -216,7 +217,8 @@ def bad_places(tmux):
          ":1: the label is 20 characters long, at most 19 fit"),
         ("a character the screen cannot show", "Asia/Tokyo  Ōsaka\n",
          ":1: the label has 'Ō' (U+014C), which the screen cannot show"),
-        ("a line without a zone", "UTC  u\n\nÖlberg  Opa\n", ":3: no time zone at the start of the line"),
+        ("a line without a zone", "UTC  u\n\nÖlberg  Opa\n",
+         ":3: no time zone at the start of the line"),
         ("23 places", "Asia/Kolkata  Delhi\n" * 23, ":23: more than 22 places"),
         ("none", "# none yet\n", ": no places in it"),
         ("not text", b"\x7fELF\x02\x01\x01\x00", ":1: not UTF-8 text"),

@@ -709,7 +709,8 @@ def case_places(screen):
     page = screen.page
     screen.wait_for("overview", TITLE_AND_RULES)
     tap_element(page, "#orte")
-    screen.wait_until('document.getElementById("orte-editor")?.hidden === false', "no editor opened")
+    screen.wait_until('document.getElementById("orte-editor")?.hidden === false',
+                      "no editor opened")
     expect(page.evaluate('document.querySelectorAll("#orte-editor li").length') == 22,
            "the editor does not start from the old 22 places")
     for _ in range(19):

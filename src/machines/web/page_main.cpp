@@ -42,7 +42,8 @@ EM_JS(char*, stundenring_page_places, (const char* old), {
 });
 
 EM_JS(void, stundenring_page_places_refused, (int line, const char* what), {
-    if (typeof stundenringPlaces !== "undefined") stundenringPlaces.refuse(line, UTF8ToString(what));
+    if (typeof stundenringPlaces === "undefined") return;
+    stundenringPlaces.refuse(line, UTF8ToString(what));
 });
 
 // The visitor's own places in the browser's zones, checked as a places file is; nothing for the
