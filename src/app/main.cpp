@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/places_file.h"
 #include "app/program.h"
 #include "console/console.h"
 #include "core/true_zones.h"
-#include "machines/linux/places_file.h"
 #include "machines/linux/system_zones.h"
 #include "machines/select_machine.h"
 
@@ -38,11 +38,9 @@ int main(int argc, char** argv) {
     try {
         const linux_system::SystemZones zones = linux_system::SystemZones::from_environment();
         std::optional<std::filesystem::path> places_file;
-        if (!answer.options.no_places)
-            places_file = linux_system::places_file_path(answer.options.places_file);
+        if (!answer.options.no_places) places_file = places_file_path(answer.options.places_file);
         if (places_file) {
-            true_zones.emplace(
-                zones, linux_system::read_places_file(*places_file, zones, zones.directory()));
+            true_zones.emplace(zones, read_places_file(*places_file, zones, zones.directory()));
         } else if (answer.options.true_zones) {
             true_zones.emplace(zones);
         }

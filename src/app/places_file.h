@@ -10,7 +10,7 @@
 #include "core/places.h"
 #include "core/zones.h"
 
-namespace stundenring::linux_system {
+namespace stundenring {
 
 // A places file that cannot be used; what() is the one line to report: the file, the line
 // where there is one, and what is wrong.
@@ -33,4 +33,4 @@ std::vector<Place> read_places_file(const std::filesystem::path& path, const Zon
 // and its tables.
 std::vector<std::string> zone_names(const std::filesystem::path& zone_directory);
 
-}  // namespace stundenring::linux_system
+}  // namespace stundenring

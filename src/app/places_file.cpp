@@ -1,5 +1,5 @@
 // Finding, opening and checking the places file.
-#include "machines/linux/places_file.h"
+#include "app/places_file.h"
 
 #include <sys/stat.h>
 
@@ -10,7 +10,7 @@
 
 #include "machines/linux/regular_file.h"
 
-namespace stundenring::linux_system {
+namespace stundenring {
 
 namespace {
 
@@ -59,7 +59,8 @@ std::vector<Place> read_places_file(const std::filesystem::path& path, const Zon
     if (S_ISDIR(status.st_mode)) throw unusable("a directory, not a file");
     if (S_ISFIFO(status.st_mode)) throw unusable("a FIFO, not a file");
     if (!S_ISREG(status.st_mode)) throw unusable("not a regular file");
-    const std::optional<FileStart> start = read_regular_file(path, largest_file + 1);
+    const std::optional<linux_system::FileStart> start =
+        linux_system::read_regular_file(path, largest_file + 1);
     if (!start) throw unusable(std::string("cannot be read: ") + std::strerror(errno));
     if (start->size > largest_file)
         throw unusable("too large for a places file (more than 64 KiB)");
@@ -103,4 +104,4 @@ std::vector<std::string> zone_names(const std::filesystem::path& zone_directory)
     return names;
 }
 
-}  // namespace stundenring::linux_system
+}  // namespace stundenring

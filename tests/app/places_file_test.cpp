@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "machines/linux/places_file.h"
+#include "app/places_file.h"
 #include "machines/linux/system_zones.h"
 
-namespace stundenring::linux_system {
+namespace stundenring {
 namespace {
 
 namespace fs = std::filesystem;
@@ -57,7 +57,7 @@ protected:
     }
 
     fs::path directory_;
-    const SystemZones zones_ = SystemZones::from_environment();
+    const linux_system::SystemZones zones_ = linux_system::SystemZones::from_environment();
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
@@ -158,4 +158,4 @@ TEST_F(PlacesFileTest, ZoneNamesAreTheZonesWithoutTheirCopiesAndTables) {
 }
 
 }  // namespace
-}  // namespace stundenring::linux_system
+}  // namespace stundenring
