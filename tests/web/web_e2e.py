@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The page in headless Chromium: its screens, keys, break, clock, end, its times old and true,
-touch, scaling, sound, pastes, opening from disk and offline, bad input, and the browser's clock
-set under it.
+the visitor's own places, touch, scaling, sound, pastes, opening from disk and offline, bad
+input, and the browser's clock set under it.
 
 Usage: web_e2e.py WEB_DIR REFERENCE CASE. WEB_DIR is what `make web` built (the page in page/,
 and the test page in test-page/ whose clock starts at the time its address names); REFERENCE writes the
