@@ -191,6 +191,13 @@ std::vector<Script> scripts() {
                           40 * s};
         true_zones.true_zones = true;
         table.push_back(true_zones);
+        // Back into the minute before midnight, whose rows still show: the date goes back.
+        Script set_back{"true local times, the clock set back across midnight",
+                        at({31, 12, 1999}, 23, 59, 56, 55),
+                        {ScriptEvent{ScriptEvent::clock_step, 3834849802, -57165}},
+                        8 * s};
+        set_back.true_zones = true;
+        table.push_back(set_back);
         Script own_time{"an own time in true local times", at({29, 3, 2026}, 0, 59, 41, 13),
                         own_time_run_with_keys(3), 30 * s, ScreenId::clock_restore};
         own_time.true_zones = true;
