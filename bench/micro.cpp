@@ -57,6 +57,18 @@ void main_cycle_pass_true_zones(benchmark::State& state) {
 }
 BENCHMARK(main_cycle_pass_true_zones)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// The same pass with seven own places: fifteen of the 22 passes print no row.
+void main_cycle_pass_own_places(benchmark::State& state) {
+    std::vector<Place> places;
+    for (const char* zone :
+         {"America/Chicago", "Asia/Kolkata", "America/Chicago", "Pacific/Kiritimati",
+          "Pacific/Pago_Pago", "Europe/Berlin", "Australia/Eucla"})
+        places.push_back({"Ort.................", zone, 0});
+    const CityZones zones(linux_system::SystemZones::from_environment(), places);
+    time_main_cycle_passes(state, &zones);
+}
+BENCHMARK(main_cycle_pass_own_places)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
 // The true local time of one row alone: the zone's offset at the instant, hour, minutes, marker.
 void select_city_true_zones(benchmark::State& state) {
     const CityZones zones(linux_system::SystemZones::from_environment());

@@ -121,6 +121,10 @@ def micro_table(micro):
          us("main_cycle_pass_true_zones", "us_per_pass"),
          None if us("main_cycle_pass", "us_per_pass") is None else
          round(us("main_cycle_pass", "us_per_pass") + 10, 1), "µs"),
+        ("the same pass with seven own places (goal: no more than with `--true-zones`)",
+         us("main_cycle_pass_own_places", "us_per_pass"),
+         None if us("main_cycle_pass_true_zones", "us_per_pass") is None else
+         round(us("main_cycle_pass_true_zones", "us_per_pass"), 3), "µs"),
         ("one row's true local time (`select_city_at`)", us("select_city_true_zones"), 10, "µs"),
         ("one turn of the menu loop's own work, virtual machine",
          us("menu_loop_turn", "us_per_turn"), None, "µs"),

@@ -1,6 +1,7 @@
 // The program's few command-line arguments.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,9 +17,11 @@ inline constexpr int exit_status_write_failed = 1;
 
 // What a run is asked for; the options that ask for it combine in any order.
 struct RunOptions {
-    Presentation presentation = Presentation::automatic;  // --terminal, --window
-    bool true_zones = false;                              // --true-zones: real local times
+    Presentation presentation = Presentation::automatic;    // --terminal, --window
+    bool true_zones = false;                                // --true-zones: real local times
     bool plain = false;  // --plain: in the terminal, for screen readers and braille displays
+    std::optional<std::string> places_file = std::nullopt;  // --places FILE: the user's places
+    bool no_places = false;  // --no-places: the old places even when the user has a file
     bool operator==(const RunOptions&) const = default;
 };
 
@@ -30,9 +33,9 @@ struct CommandLineAnswer {
     RunOptions options;
 };
 
-// --help (-h) and --version (-V) answer on standard output and exit 0, whatever else is there
-// (the help wins); the run's options combine, and "--" ends them; anything else is a usage
-// error (exit status 2, one line in German and English).
+// --help (-h), --version (-V) and --write-places answer on standard output and exit 0,
+// whatever else is there (in that order: the help wins); the run's options combine, and "--"
+// ends them; anything else is a usage error (exit status 2, one line in German and English).
 CommandLineAnswer read_command_line(std::span<const std::string_view> arguments);
 
 }  // namespace stundenring

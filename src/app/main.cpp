@@ -3,12 +3,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/places_file.h"
 #include "app/program.h"
 #include "console/console.h"
 #include "core/true_zones.h"
@@ -30,12 +32,19 @@ int main(int argc, char** argv) {
         }
         return answer.exit_status;
     }
-    // Before any machine opens: a missing or damaged zone is told on a terminal as it was.
+    // Before any machine opens: a missing or damaged zone or a bad places file is told on a
+    // terminal as it was. Own places are shown in true local times.
     std::optional<CityZones> true_zones;
     try {
-        if (answer.options.true_zones)
-            true_zones.emplace(linux_system::SystemZones::from_environment());
-    } catch (const ZoneUnavailable& error) {
+        const linux_system::SystemZones zones = linux_system::SystemZones::from_environment();
+        std::optional<std::filesystem::path> places_file;
+        if (!answer.options.no_places) places_file = places_file_path(answer.options.places_file);
+        if (places_file) {
+            true_zones.emplace(zones, read_places_file(*places_file, zones, zones.directory()));
+        } else if (answer.options.true_zones) {
+            true_zones.emplace(zones);
+        }
+    } catch (const std::runtime_error& error) {  // ZoneUnavailable, PlacesUnavailable
         std::fprintf(stderr, "stundenring: %s\n", error.what());
         return exit_status_usage;
     }

@@ -102,37 +102,38 @@ std::string cp437_to_utf8(std::string_view cp437) {
     return out;
 }
 
+Utf8Char decode_utf8(std::string_view utf8, std::size_t at) {
+    const auto lead = static_cast<std::uint8_t>(utf8[at]);
+    // Length and payload of the lead byte; a stray continuation byte or a bad lead is 1.
+    const int length = lead < 0x80                   ? 1
+                       : lead >= 0xF0 && lead < 0xF5 ? 4
+                       : lead >= 0xE0                ? 3
+                       : lead >= 0xC2 && lead < 0xE0 ? 2
+                                                     : 0;
+    if (length == 0 || at + length > utf8.size()) return {std::nullopt, 1};
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    bool valid = true;
+    for (int k = 1; k < length; ++k) {
+        const auto next = static_cast<std::uint8_t>(utf8[at + k]);
+        valid = valid && (next & 0xC0) == 0x80;
+        c = (c << 6) | (next & 0x3F);
+    }
+    // Overlong forms and surrogates are malformed, as are code points past U+10FFFF.
+    constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    valid = valid && c >= smallest[length] && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+    if (!valid) return {std::nullopt, 1};
+    return {c, static_cast<std::size_t>(length)};
+}
+
 std::string utf8_to_cp437(std::string_view utf8) {
     std::string out;
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        const auto lead = static_cast<std::uint8_t>(utf8[i]);
-        // Length and payload of the lead byte; a stray continuation byte or a bad lead is 1.
-        const int length = lead < 0x80                   ? 1
-                           : lead >= 0xF0 && lead < 0xF5 ? 4
-                           : lead >= 0xE0                ? 3
-                           : lead >= 0xC2 && lead < 0xE0 ? 2
-                                                         : 0;
-        if (length == 0 || i + length > utf8.size()) {
-            ++i;
-            continue;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const Utf8Char next = decode_utf8(utf8, i);
+        if (next.code_point) {
+            if (const auto byte = unicode_to_cp437(*next.code_point))
+                out += static_cast<char>(*byte);
         }
-        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-        bool valid = true;
-        for (int k = 1; k < length; ++k) {
-            const auto next = static_cast<std::uint8_t>(utf8[i + k]);
-            valid = valid && (next & 0xC0) == 0x80;
-            c = (c << 6) | (next & 0x3F);
-        }
-        // Overlong forms and surrogates are malformed, as are code points past U+10FFFF.
-        constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        valid = valid && c >= smallest[length] && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
-        if (!valid) {
-            ++i;
-            continue;
-        }
-        if (const auto byte = unicode_to_cp437(c)) out += static_cast<char>(*byte);
-        i += static_cast<std::size_t>(length);
+        i += next.length;
     }
     return out;
 }

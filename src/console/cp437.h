@@ -23,6 +23,14 @@ std::optional<std::uint8_t> unicode_to_cp437(char32_t code_point);
 
 // A CP437 text as UTF-8.
 std::string cp437_to_utf8(std::string_view cp437);
+// The code point of the UTF-8 sequence at `at` and the sequence's length; nothing and length 1
+// for a malformed one, which a reader skips byte by byte.
+struct Utf8Char {
+    std::optional<char32_t> code_point;
+    std::size_t length;
+};
+Utf8Char decode_utf8(std::string_view utf8, std::size_t at);
+
 // A UTF-8 text as CP437; what CP437 cannot show and malformed sequences are dropped.
 std::string utf8_to_cp437(std::string_view utf8);
 

@@ -51,8 +51,9 @@ struct AppState {
     // The intro's growing wipe.
     double wipe_radius = 0;
 
-    // Chosen at start-up (--true-zones): the places' zones, so that every row shows the
-    // place's real local time. Null for the fixed offsets from MEZ.
+    // Chosen at start-up (--true-zones, or the user's own places): the places shown and their
+    // zones, so that every row shows the place's real local time. Null for the old places at
+    // fixed offsets from MEZ.
     const CityZones* true_zones = nullptr;
 
     bool operator==(const AppState&) const = default;

@@ -38,6 +38,7 @@ std::optional<std::string_view> wrapped_hour_label(double shifted_hour) {
 }
 
 std::string city_row_text(AppState& state) {
+    if (state.city_label.empty()) return {};  // a row after the last of the places
     if (state.time_unknown) {
         state.hour_label = unknown_hour_label;
     } else {
@@ -54,6 +55,7 @@ std::string city_row_text(AppState& state) {
 
 void print_city_row(AppState& state, Console& console) {
     const std::string text = city_row_text(state);
+    if (text.empty()) return;
     console.set_color(is_light_stripe(state.city_row) ? light_grey : dark_grey);
     console.print_at(coordinate(state.city_column), coordinate(state.city_row), {text},
                      LineEnd::yes);

@@ -1,4 +1,4 @@
-// The 22 places of the overview: their labels, hour offsets from MEZ, zones and screen cells.
+// The 22 rows of the overview and their old places: labels, hour offsets from MEZ, zones, cells.
 #pragma once
 
 #include <array>
@@ -62,7 +62,12 @@ static_assert(
     "the table is in screen order: two blocks of eleven rows from row 7");
 
 // Fills city_label, shifted_hour, city_column and city_row for city_index from current_hour,
-// and leaves no day marker and a known time. An index that names no city leaves them as they were.
-void select_city(AppState& state);
+// and leaves no day marker and a known time. The place is the table's, or with zones theirs; a
+// row after their last place gets an empty label and shows nothing. An index that names no row
+// leaves them as they were.
+void select_city(AppState& state, const CityZones* zones);
+inline void select_city(AppState& state) {
+    select_city(state, state.true_zones);
+}
 
 }  // namespace stundenring

@@ -144,8 +144,12 @@ PassOutlook outlook(const AppState& state, Console& console, const CycleView& vi
     std::optional<CalendarDate> today;
     const std::string time = pass_time(state, view.header.wall, utc, today);
     const RowSource source = row_source(time, view.header.wall, today.value_or(view.header_date));
+    // The first pass of a new day, or of the day before after a clock set back, reprints the
+    // header's date whatever its row shows; a row after the last of the places stays empty.
+    const int places = state.true_zones ? state.true_zones->place_count() : city_count;
+    const bool new_day = today && *today != view.header_date;
     for (int row = 0; row < city_count; ++row)
-        outlook.row_current[row] = view.rows[row] == source;
+        outlook.row_current[row] = !new_day && (row >= places || view.rows[row] == source);
     if (state.display_mode == 2)
         outlook.ending_pass = static_cast<int>(own_time_passes - state.pass_count);
     outlook.key_waiting = state.display_mode == 0 && console.key_waiting();  // the run polls none

@@ -9,8 +9,7 @@ namespace stundenring {
 namespace {
 
 constexpr std::int64_t seconds_per_day = 86'400;
-constexpr int berlin_index = 5;
-static_assert(city_table[berlin_index].zone == "Europe/Berlin", "own times are Berlin's times");
+constexpr std::string_view berlin_zone = "Europe/Berlin";  // own times are Berlin's times
 
 // The places' zones that upstream tzdata keeps only as links to a zone with the same times
 // since 1970 (in its file "backward"): data built without those links still has that zone.
@@ -122,19 +121,24 @@ std::optional<int> decimal_number(std::string_view text, int last) {
 
 }  // namespace
 
-CityZones::CityZones(const ZoneDatabase& database) {
-    for (const CityEntry& city : city_table) {
+CityZones::CityZones(const ZoneDatabase& database)
+    : places_(old_places()), berlin_(database.load(berlin_zone)) {
+    for (const Place& place : places_) {
         try {
-            zones_[city.index] = load_by_any_name(database, city.zone);
+            zones_.push_back(load_by_any_name(database, place.zone));
         } catch (const ZoneMissing& missing) {
-            if (city.index == berlin_index) throw;
+            zones_.push_back(nullptr);
             notes_.push_back(std::string(missing.what()) + "; its place shows no time");
         }
     }
 }
 
-const TimeZone& CityZones::berlin() const {
-    return *zones_[berlin_index];
+CityZones::CityZones(const ZoneDatabase& database, std::vector<Place> places)
+    : places_(std::move(places)) {
+    places_.resize(std::min<std::size_t>(places_.size(), city_count));
+    for (const Place& place : places_)
+        zones_.push_back(database.load(place.zone));
+    berlin_ = database.load(berlin_zone);
 }
 
 std::int64_t utc_seconds(const LocalDateTime& reading) {
@@ -189,8 +193,8 @@ std::string_view day_marker_text(std::int64_t days) {
 }
 
 void select_city_at(AppState& state, const CityZones& zones, const ShownMoment& moment) {
-    select_city(state);
-    if (!(state.city_index >= 0 && state.city_index < city_count)) return;
+    select_city(state, &zones);
+    if (!(state.city_index >= 0 && state.city_index < zones.place_count())) return;
     const auto index = static_cast<int>(state.city_index);
     if (index != state.city_index) return;
     const TimeZone* const zone = zones.zone(index);

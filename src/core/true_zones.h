@@ -1,7 +1,6 @@
 // True local times (--true-zones): each place's hour, minute and date from its zone's rules.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,26 +11,40 @@
 #include "console/machine.h"
 #include "core/app_state.h"
 #include "core/city_table.h"
+#include "core/places.h"
 #include "core/zones.h"
 
 namespace stundenring {
 
-// The zones of the city table, loaded once at start-up, so that damaged data stops the program
-// before anything is shown instead of giving a wrong row. A place whose zone the data lacks,
-// under its name and under the zone the name links to upstream, is shown without a time.
+// The places shown with their zones, loaded once at start-up, so that damaged data stops the
+// program before anything is shown instead of giving a wrong row. Berlin's zone besides, for
+// the own time and the banner's MESZ.
 class CityZones {
 public:
-    // Throws ZoneUnavailable for a zone that cannot be used, and ZoneMissing when Berlin's is
-    // missing, whose time own times are.
+    // The city table's places. Throws ZoneUnavailable for a zone that cannot be used, and
+    // ZoneMissing when Berlin's is missing, whose time own times are; a place whose zone the
+    // data lacks, under its name and under the zone the name links to upstream, is shown
+    // without a time.
     explicit CityZones(const ZoneDatabase& database);
+    // 1 to 22 own places in the rows from the first; each zone must be there: throws
+    // ZoneUnavailable.
+    CityZones(const ZoneDatabase& database, std::vector<Place> places);
+
+    // The place of a row's index, or null for a row after the last place, which stays empty.
+    const Place* place(int index) const {
+        return index >= 0 && index < place_count() ? &places_[index] : nullptr;
+    }
+    int place_count() const { return static_cast<int>(places_.size()); }
     // The place's zone; null when the data has none for it.
     const TimeZone* zone(int index) const { return zones_[index].get(); }
-    const TimeZone& berlin() const;
+    const TimeZone& berlin() const { return *berlin_; }
     // One line for each place without a zone, saying which zone is missing.
     const std::vector<std::string>& notes() const { return notes_; }
 
 private:
-    std::array<std::unique_ptr<const TimeZone>, city_count> zones_;
+    std::vector<Place> places_;
+    std::vector<std::unique_ptr<const TimeZone>> zones_;
+    std::unique_ptr<const TimeZone> berlin_;
     std::vector<std::string> notes_;
 };
 

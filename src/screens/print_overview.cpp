@@ -63,8 +63,10 @@ std::vector<std::string> overview_lines(Console& console, const CityZones* true_
             } else {
                 select_city(rows);
             }
+            const std::string row = city_row_text(rows);
+            if (row.empty()) continue;  // after the last of the places
             text.resize(static_cast<std::size_t>(rows.city_column) - 1, ' ');
-            text += city_row_text(rows);
+            text += row;
         }
         lines.push_back(std::move(text));
     }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,8 @@ TEST(CommandLineTest, AnswersHelpAndVersionTakesTheRunOptionsAndRefusesTheRest) 
     };
     const Case cases[] = {
         {{}, true, 0, "", "", {automatic}},
-        {{"--help"}, false, 0, "Aufruf: stundenring", "", {}},
-        {{"-h"}, false, 0, "Aufruf: stundenring", "", {}},
+        {{"--help"}, false, 0, "Aufruf/Usage: stundenring", "", {}},
+        {{"-h"}, false, 0, "Aufruf/Usage: stundenring", "", {}},
         {{"--version"}, false, 0, "stundenring 1.01\n", "", {}},
         {{"-V"}, false, 0, "stundenring 1.01\n", "", {}},
         {{"--terminal"}, true, 0, "", "", {terminal}},
@@ -96,10 +97,10 @@ TEST(CommandLineTest, AnswersHelpAndVersionTakesTheRunOptionsAndRefusesTheRest) 
          "",
          "stundenring: unerwartetes Argument 'Berlin' / unexpected argument 'Berlin'",
          {}},
-        {{"--help", "--version"}, false, 0, "Aufruf: stundenring", "", {}},
-        {{"--version", "-h"}, false, 0, "Aufruf: stundenring", "", {}},
-        {{"-h", "--terminal"}, false, 0, "Aufruf: stundenring", "", {}},
-        {{"--bogus", "Berlin", "--help"}, false, 0, "Aufruf: stundenring", "", {}},
+        {{"--help", "--version"}, false, 0, "Aufruf/Usage: stundenring", "", {}},
+        {{"--version", "-h"}, false, 0, "Aufruf/Usage: stundenring", "", {}},
+        {{"-h", "--terminal"}, false, 0, "Aufruf/Usage: stundenring", "", {}},
+        {{"--bogus", "Berlin", "--help"}, false, 0, "Aufruf/Usage: stundenring", "", {}},
         {{"--window", "-V"}, false, 0, "stundenring 1.01\n", "", {}},
         {{"-V", "-x"}, false, 0, "stundenring 1.01\n", "", {}},
         {{"--"}, true, 0, "", "", {automatic}},
@@ -165,6 +166,60 @@ TEST(CommandLineTest, TrueZonesIsAnOptionOfTheRun) {
     EXPECT_NE(
         read_command_line(std::vector<std::string_view>{"--help"}).output.find("--true-zones"),
         std::string::npos);
+}
+
+TEST(CommandLineTest, PlacesOptionsNameTheFileOrRefuseItAndWritePlacesAnswers) {
+    struct Case {
+        std::vector<std::string_view> arguments;
+        std::optional<std::string> places_file;
+        bool no_places;
+        std::string_view error_start;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt, false, ""},
+        {{"--places", "orte"}, "orte", false, ""},
+        {{"--places=orte"}, "orte", false, ""},
+        {{"--places", "--terminal"}, "--terminal", false, ""},
+        {{"--terminal", "--places", "a", "--places", "b"}, "b", false, ""},
+        {{"--no-places", "--true-zones"}, std::nullopt, true, ""},
+        {{"--places"}, std::nullopt, false, "stundenring: --places ohne Datei / --places without"},
+        {{"--places="}, std::nullopt, false, "stundenring: --places mit leerem Dateinamen"},
+        {{"--places", ""}, std::nullopt, false, "stundenring: --places mit leerem Dateinamen"},
+        {{"--places", "orte", "--no-places"},
+         std::nullopt,
+         false,
+         "stundenring: --places und --no-places schlie\xC3\x9F"
+         "en einander aus / --places and "
+         "--no-places exclude each other"},
+        {{"--no-places", "--places=orte"}, std::nullopt, false, "stundenring: --places und"},
+        {{"--places", "--help"}, "--help", false, ""},  // a file's name, no question
+        {{"--", "--places", "orte"}, std::nullopt, false, "stundenring: unerwartetes Argument"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(joined(c.arguments));
+        const CommandLineAnswer answer = read_command_line(c.arguments);
+        EXPECT_EQ(answer.run_program, c.error_start.empty());
+        EXPECT_TRUE(answer.error.starts_with(c.error_start)) << answer.error;
+        if (answer.run_program) {
+            EXPECT_EQ(answer.options.places_file, c.places_file);
+            EXPECT_EQ(answer.options.no_places, c.no_places);
+        }
+    }
+    const CommandLineAnswer written =
+        read_command_line(std::vector<std::string_view>{"--write-places"});
+    EXPECT_FALSE(written.run_program);
+    EXPECT_EQ(written.exit_status, 0);
+    EXPECT_NE(written.output.find("\nEurope/Berlin         Berlin\n"), std::string::npos)
+        << written.output;
+    // A question wins over the run's options, and the help over the old places.
+    EXPECT_EQ(
+        read_command_line(std::vector<std::string_view>{"--terminal", "--write-places"}).output,
+        written.output);
+    EXPECT_TRUE(read_command_line(std::vector<std::string_view>{"--write-places", "-h"})
+                    .output.starts_with("Aufruf/Usage:"));
+    const std::string help = read_command_line(std::vector<std::string_view>{"--help"}).output;
+    for (const char* option : {"--places FILE", "--no-places", "--write-places"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
 TEST(CommandLineTest, HelpNamesEveryOptionWithin80ColumnsAnd23Lines) {

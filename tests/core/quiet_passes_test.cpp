@@ -209,6 +209,13 @@ std::vector<Script> scripts() {
                           40 * s};
         true_zones.true_zones = zones();
         table.push_back(true_zones);
+        // Back into the minute before midnight, whose rows still show: the date goes back.
+        Script set_back{"true local times, the clock set back across midnight",
+                        at({31, 12, 1999}, 23, 59, 56, 55),
+                        {ScriptEvent{ScriptEvent::clock_step, 3834849802, -57165}},
+                        8 * s};
+        set_back.true_zones = zones();
+        table.push_back(set_back);
         Script own_time{"an own time in true local times", at({29, 3, 2026}, 0, 59, 41, 13),
                         own_time_run_with_keys(3), 30 * s, ScreenId::clock_restore};
         own_time.true_zones = zones();
@@ -244,6 +251,42 @@ TEST(QuietPassesTest, SleepingShowsAndDoesWhatWakingForEveryPassDoes) {
         EXPECT_LE(outcome.waits_sleeping, outcome.waits_plain);
         EXPECT_NE(std::find(outcome.screens.begin(), outcome.screens.end(), script.reaches),
                   outcome.screens.end());
+    }
+}
+
+// Own places: one, seven with the same zone twice and both sides of the date line, all 22. The
+// rows after the last stay empty and never wake the cycle; no more wake-ups than the old places.
+TEST(QuietPassesTest, OwnPlacesSleepAsTheOldPlacesDoAndShowWhatWakingForEveryPassShows) {
+    const std::vector<std::string_view> seven = {
+        "Pacific/Kiritimati", "Asia/Kolkata",    "Pacific/Pago_Pago", "Asia/Kolkata",
+        "America/St_Johns",   "Australia/Eucla", "Europe/London"};
+    std::vector<std::vector<Place>> lists(3);
+    lists[0].push_back({"Kathmandu...........", "Asia/Kathmandu", 0});
+    for (std::size_t i = 0; i < seven.size(); ++i)
+        lists[1].push_back({std::string(20, static_cast<char>('a' + i)), std::string(seven[i]), 0});
+    for (int i = 0; i < city_count; ++i)
+        lists[2].push_back({std::string(20, static_cast<char>('A' + i)),
+                            std::string(seven[static_cast<std::size_t>(i) % seven.size()]), 0});
+    const std::vector<Script> played = {
+        {"midnight and the year", at({31, 12, 1995}, 23, 59, 57, 3, 3600), {}, 30 * s},
+        {"an own-time run with keys typed during it", at({29, 3, 2026}, 0, 59, 41, 13),
+         own_time_run_with_keys(12), 30 * s, ScreenId::clock_restore},
+    };
+    for (const Script& script : played) {
+        const testing::DifferentialOutcome old =
+            play_twice(script.start, script.events, script.length_ns, zones());
+        for (const std::vector<Place>& places : lists) {
+            SCOPED_TRACE(std::string(script.what) + ", " + std::to_string(places.size()) +
+                         " places");
+            const CityZones own(linux_system::SystemZones::from_environment(), places);
+            const testing::DifferentialOutcome outcome =
+                play_twice(script.start, script.events, script.length_ns, &own);
+            EXPECT_EQ(outcome.difference, "");
+            EXPECT_LE(outcome.waits_sleeping, outcome.waits_plain);
+            EXPECT_LE(outcome.waits_sleeping, old.waits_sleeping);
+            EXPECT_NE(std::find(outcome.screens.begin(), outcome.screens.end(), script.reaches),
+                      outcome.screens.end());
+        }
     }
 }
 

@@ -1,13 +1,16 @@
 // Fuzzes the main cycle's sleeping through quiet passes: a random script of keys, clicks,
-// breaks and clock steps, played with sleeping off and on, shows and does the same at every
-// tick and leaves each screen with the same state, and sleeping wakes the program no more
-// often.
+// breaks and clock steps, played with sleeping off and on, in the old places or in own places,
+// shows and does the same at every tick and leaves each screen with the same state, and
+// sleeping wakes the program no more often.
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "console/scan_codes.h"
+#include "core/true_zones.h"
 #include "fuzz_support.h"
 #include "support/differential_run.h"
 
@@ -41,6 +44,25 @@ constexpr std::array<Key, 15> script_keys = {{
     {'.', 0},
     {'9', 0},
 }};
+
+// Zones of a fixed offset, named by their quarter hours from UTC ("-14", "22"); Berlin keeps
+// winter time.
+class QuarterHourZones final : public ZoneDatabase {
+    class Fixed final : public TimeZone {
+    public:
+        explicit Fixed(std::int32_t offset_seconds) : offset_seconds_(offset_seconds) {}
+        std::int32_t utc_offset_seconds(std::int64_t) const override { return offset_seconds_; }
+
+    private:
+        std::int32_t offset_seconds_;
+    };
+
+public:
+    std::unique_ptr<const TimeZone> load(std::string_view name) const override {
+        if (name == "Europe/Berlin") return std::make_unique<Fixed>(3600);
+        return std::make_unique<Fixed>(std::stoi(std::string(name)) * 900);
+    }
+};
 
 }  // namespace
 }  // namespace stundenring::fuzz
@@ -95,8 +117,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
         }
     }
+    // What the script leaves chooses the places: none, the old ones at fixed offsets; else 1 to
+    // 22 own places at quarter hours from UTC-12 to UTC+14, across the date line and with rows
+    // left empty.
+    std::vector<Place> places(bytes.byte() % (most_places + 1));
+    for (Place& place : places)
+        place = {"Ort.................", std::to_string(bytes.byte() % 105 - 48), 0};
+    std::optional<CityZones> own;
+    if (!places.empty()) own.emplace(fuzz::QuarterHourZones{}, std::move(places));
     const testing::DifferentialOutcome outcome =
-        testing::play_twice(start, events, at_ns + 1000 * fuzz::ms);
+        testing::play_twice(start, events, at_ns + 1000 * fuzz::ms, own ? &*own : nullptr);
     fuzz::require(outcome.difference.empty(), "sleeping shows and does what waking does",
                   outcome.difference);
     fuzz::require(outcome.waits_sleeping <= outcome.waits_plain, "sleeping wakes no more often",

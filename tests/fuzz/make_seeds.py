@@ -185,6 +185,9 @@ DIFFERENTIAL = {
     "clock_set": bytes([4, 40]) + script_wait(600) + script_key(" ") + script_wait(300) +
     script_key("3") + script_wait(300) + script_key(*"31.12.1999\r") + script_wait(300) +
     script_key(*"23:59:59\r") + script_wait(1400) + script_wait(1400),
+    # Seven own places after a script that fills the time: UTC+14, -11, +5:30, 0 twice, -3:30
+    # and +9:45, across midnight.
+    "own_places": bytes([5, 37]) + script_wait(1400) * 5 + bytes([7, 104, 4, 70, 48, 48, 34, 87]),
     # The farewell box's button, in 640x350; the screen stays as it was after the end.
     "farewell": bytes([7, 5]) + script_wait(800) + script_key(" ") + script_wait(300) +
     script_key("0") + script_wait(400) + script_click(312, 189) + script_wait(1400),

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The page in headless Chromium: its screens, keys, break, clock, end, its times old and true,
-touch, a composing soft keyboard, scaling, sound, pastes, opening from disk and offline, icons,
-new versions, bad input, and the browser's clock set under it.
+the visitor's own places, touch, a composing soft keyboard, scaling, sound, pastes, opening from
+disk and offline, icons, new versions, bad input, and the browser's clock set under it.
 
 Usage: web_e2e.py WEB_DIR REFERENCE CASE. WEB_DIR is what `make web` built (the page in page/,
 and the test page in test-page/ whose clock starts at the time its address names); REFERENCE writes the
@@ -39,8 +39,9 @@ from window_e2e import EGA_PALETTE, mismatches, picture_rect, read_pgm  # noqa: 
 START = "24.12.1995-14:07:01"
 # What `make web` writes into page/, for any static web server.
 PAGE_FILES = tuple("page/" + name for name in (
-    "index.html", "page.js", "stundenring.js", "sw.js", "manifest.webmanifest", "stundenring.svg",
-    "icon-192.png", "icon-512.png", "icon-maskable-512.png", "apple-touch-icon.png"))
+    "index.html", "page.js", "places.js", "stundenring.js", "sw.js", "manifest.webmanifest",
+    "stundenring.svg", "icon-192.png", "icon-512.png", "icon-maskable-512.png",
+    "apple-touch-icon.png"))
 VIEWPORT = (1280, 960)
 VIEWPORT_PHONE = (390, 844)
 REFERENCE = None  # the program that writes the reference screens
@@ -861,6 +862,126 @@ def case_compose(screen):
     screen.expect_no_console_problems()
 
 
+def tap_element(page, selector, index=0):
+    """A finger's tap in the middle of the `index`th element the selector finds."""
+    x, y = page.evaluate("""(() => {
+        const found = document.querySelectorAll(%s)[%d];
+        found.scrollIntoView({block: "center"});
+        const r = found.getBoundingClientRect();
+        return [r.x + r.width / 2, r.y + r.height / 2];
+    })()""" % (json.dumps(selector), index))
+    page.tap(x, y)
+
+
+def tap_editor_button(page, text, row=None):
+    """A tap on the editor's button that reads `text`, in the row from 0 when one is named."""
+    within = "#orte-editor" if row is None else "#orte-editor li:nth-child({})".format(row + 1)
+    index = page.evaluate("[...document.querySelectorAll(%s)].findIndex(b => b.textContent === %s)"
+                          % (json.dumps(within + " button"), json.dumps(text)))
+    expect(index >= 0, "the editor has no button {!r}".format(text))
+    tap_element(page, within + " button", index)
+
+
+def printed_rows(screen):
+    """Menu item 4 on the page: the printed rows as (label, hour.minute and marker)."""
+    screen.wait_for("overview", TITLE_AND_RULES)
+    screen.type(" ")
+    screen.wait_for("menu", TITLE_AND_RULES)
+    screen.type("4")
+    printed = None
+    deadline = time.monotonic() + 20
+    while not printed:
+        expect(time.monotonic() < deadline, "no page reached the print dialog")
+        time.sleep(0.1)
+        printed = screen.page.evaluate('document.querySelector("iframe")?.contentDocument'
+                                       '?.querySelector("pre")?.textContent')
+    lines = printed.split("\n")[3:14]
+    return [pair for line in lines
+            for pair in re.findall(r"(\S[^.]*?)\.+ *(\d+\.\d\d(?:[+-]\d)?)", line)]
+
+
+def place_times(places, start):
+    """What the rows of `places` show at the test page's start, for a visitor in UTC."""
+    berlin = datetime.datetime.strptime(start, "%d.%m.%Y-%H:%M:%S").replace(
+        tzinfo=zoneinfo.ZoneInfo("Europe/Berlin"))
+    utc = berlin.astimezone(datetime.timezone.utc)
+    shown = []
+    for label, zone in places:
+        there = utc.astimezone(zoneinfo.ZoneInfo(zone))
+        days = (there.date() - utc.date()).days
+        shown.append((label, "{}.{:02d}{}".format(there.hour, there.minute,
+                                                  "{:+d}".format(days) if days else "")))
+    return shown
+
+
+def case_places(screen):
+    """Own places on a phone: the editor by touch (remove, add, type, move, take), the places
+    on the page; its link in a fresh profile shows them; a bad zone is refused beside its
+    line; "wie damals" brings the old places back."""
+    page = screen.page
+    screen.wait_for("overview", TITLE_AND_RULES)
+    tap_element(page, "#orte")
+    screen.wait_until('document.getElementById("orte-editor")?.hidden === false',
+                      "no editor opened")
+    expect(page.evaluate('document.querySelectorAll("#orte-editor li").length') == 22,
+           "the editor does not start from the old 22 places")
+    for _ in range(19):
+        tap_editor_button(page, "\u2715", row=3)
+    for label, zone in (("B\u00fcro Delhi", "Asia/Kolkata"), ("Oma", "America/New_York")):
+        tap_editor_button(page, "Ort hinzuf\u00fcgen")
+        rows = page.evaluate('document.querySelectorAll("#orte-editor li").length')
+        for field, text in ((".label", label), (".zone", zone)):
+            tap_element(page, "#orte-editor " + field, rows - 1)
+            screen.wait_until("document.activeElement === document.querySelectorAll(%s)[%d]"
+                              % (json.dumps("#orte-editor " + field), rows - 1),
+                              "a tap does not put the cursor in the field")
+            page.call("Input.insertText", {"text": text})
+    tap_editor_button(page, "\u2191", row=3)  # Delhi above Rio
+    tap_editor_button(page, "\u2191", row=2)
+    page.navigated = len(page.browser.events)
+    tap_editor_button(page, "\u00dcbernehmen")
+    page.wait_for_event("Page.loadEventFired")
+    mine = [("New York", "America/New_York"), ("B\u00fcro Delhi", "Asia/Kolkata"),
+            ("Bermudas", "Atlantic/Bermuda"), ("Rio de Janairo", "America/Sao_Paulo"),
+            ("Oma", "America/New_York")]
+    shown = printed_rows(screen)
+    expect(shown == place_times(mine, START), "the page shows {}, not {}".format(
+        shown, place_times(mine, START)))
+    tap_element(page, "#orte")
+    link = page.evaluate('document.querySelector("#orte-editor .link").value')
+    expect("orte=1." in link, "the editor offers no link: {!r}".format(link))
+    screen.expect_no_console_problems()
+
+    with Browser(*VIEWPORT, zone="UTC") as fresh:
+        other = Screen(fresh.open(link), screen.references)
+        shown = printed_rows(other)
+        expect(shown == place_times(mine, START), "the link shows {}".format(shown))
+        other.expect_no_console_problems()
+
+    bad = "Europe/Berlin  Berlin\nAmerica/Chikago  Oma\n"
+    encoded = base64.urlsafe_b64encode(bad.encode()).decode().rstrip("=")
+    with Browser(*VIEWPORT, zone="UTC") as fresh:
+        other = Screen(fresh.open(screen.page_url + "&orte=1." + encoded), screen.references)
+        other.wait_until('document.getElementById("orte-editor")?.hidden === false',
+                         "a refused list opens no editor")
+        told = other.page.evaluate(
+            '[...document.querySelectorAll("#orte-editor li .fault")].map(f => f.textContent)')
+        expect(told == ["", "America/Chikago: the browser does not know this zone"],
+               "beside the lines: {}".format(told))
+        other.page.evaluate('document.getElementById("orte-editor").hidden = true')
+        expect(("New York", "8.07") in printed_rows(other),
+               "a refused list does not leave the old places")
+
+    page.navigated = len(page.browser.events)
+    tap_editor_button(page, "wie damals")
+    page.wait_for_event("Page.loadEventFired")
+    expect(page.evaluate('location.search.includes("orte")') is False,
+           "the address keeps the places")
+    screen.wait_for("overview", TITLE_AND_RULES)
+    expect(len(printed_rows(screen)) == 22, "wie damals does not bring the old 22 back")
+    screen.expect_no_console_problems()
+
+
 def case_paste(screen):
     """A paste of 10 000 digits and a Return into the own-time prompt arrives as in a terminal:
     the line takes what it holds, the Return after it counts; the beeps of what it cannot
@@ -1028,6 +1149,7 @@ CASES = {"screens": (case_screens, {}, "test"), "reader": (case_reader, {}, "tes
          "legible": (case_legible, {}, "test"), "paste": (case_paste, {}, "test"),
          "touch": (case_touch, {"touch": True, "size": VIEWPORT_PHONE, "scale": 3}, "test"),
          "compose": (case_compose, {"touch": True, "size": VIEWPORT_PHONE, "scale": 3}, "test"),
+         "places": (case_places, {"touch": True, "size": VIEWPORT_PHONE, "zone": "UTC"}, "test"),
          "berlin": (case_berlin, {"zone": "America/New_York"}, "released"),
          "clock_set": (case_clock_set, {}, "released"),
          "disk": (case_disk, {}, "disk"), "offline": (case_offline, {}, "test"),

@@ -399,16 +399,15 @@ WaylandReply ask_wayland(const DisplayNames& names, std::int64_t deadline_ns) {
                             sizeof wayland_hello);
     Offered offered{};
     bool any = false, broken = false;
-    const Reply reply =
-        ask_unix(path, false,
-                 {[&](const sockaddr&) { return hello; },
-                  [&](std::string_view received) {
-                      any = true;
-                      const Answer answer = wayland_answer(received, offered);
-                      broken = answer == Answer::foreign;
-                      return answer;
-                  }},
-                 deadline_ns);
+    const Reply reply = ask_unix(path, false,
+                                 {[&](const sockaddr&) { return hello; },
+                                  [&](std::string_view received) {
+                                      any = true;
+                                      const Answer answer = wayland_answer(received, offered);
+                                      broken = answer == Answer::foreign;
+                                      return answer;
+                                  }},
+                                 deadline_ns);
     if (broken || (reply == Reply::unreachable && any))
         return {Reply::answered, wayland_needs.front()};
     WaylandReply result{reply, {}};

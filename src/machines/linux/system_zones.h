@@ -19,6 +19,7 @@ public:
     static SystemZones from_environment();
 
     std::unique_ptr<const TimeZone> load(std::string_view name) const override;
+    const std::string& directory() const { return directory_; }
 
 private:
     std::string directory_;

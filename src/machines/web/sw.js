@@ -5,9 +5,9 @@
 "use strict";
 
 const KEPT = "stundenring-page";
-const FILES = ["./", "index.html", "page.js", "stundenring.js", "manifest.webmanifest",
-               "stundenring.svg", "icon-192.png", "icon-512.png", "icon-maskable-512.png",
-               "apple-touch-icon.png"];
+const FILES = ["./", "index.html", "page.js", "places.js", "stundenring.js",
+               "manifest.webmanifest", "stundenring.svg", "icon-192.png", "icon-512.png",
+               "icon-maskable-512.png", "apple-touch-icon.png"];
 
 // One copy of each file, whatever its address asks after the name (the build's content hash,
 // the test page's start time).
