@@ -63,7 +63,8 @@ struct PassPicture {
     std::optional<std::int64_t> utc;
     std::optional<CalendarDate> today;
     bool new_day = false;  // the header's date changes to today
-    RowSource row;         // the source of the row the pass prints
+    int row = 0;           // the city row the pass prints
+    RowSource row_source;
 };
 
 // What the cycle has put on the screen: the header's date and the last reading of its time,
@@ -74,11 +75,13 @@ struct CycleView {
     std::array<std::optional<RowSource>, city_count> rows;
 };
 
-// The picture of a pass that reads `reading`. With true local times the instant the rows show
-// comes from that one reading, or is the own time's, and the date they count from is its date.
+// The picture of a pass that reads `reading` and prints `row`. With true local times the instant
+// the rows show comes from that one reading, or is the own time's, and the date they count from
+// is its date.
 PassPicture pass_picture(const AppState& state, const CycleView& view,
-                         const LocalDateTime& reading) {
+                         const LocalDateTime& reading, int row) {
     PassPicture picture;
+    picture.row = row;
     if (state.true_zones == nullptr) {
         picture.time = state.display_mode > 0 ? state.entered_time : time_text(reading.time);
     } else {
@@ -92,20 +95,21 @@ PassPicture pass_picture(const AppState& state, const CycleView& view,
         }
     }
     picture.new_day = picture.today && *picture.today != view.header_date;
-    picture.row = RowSource{text_left(picture.time, 5), reading.date, reading.utc_offset_seconds,
-                            picture.today.value_or(view.header_date)};
+    picture.row_source = RowSource{text_left(picture.time, 5), reading.date,
+                                   reading.utc_offset_seconds,
+                                   picture.today.value_or(view.header_date)};
     return picture;
 }
 
-// Whether a pass with this picture that prints `row` leaves the screen as it is, its header's
-// time aside (passes_to_sleep foresees that). The first pass of a new day, or of the day before
-// after a clock set back, reprints the header's date whatever its row shows; a row after the
-// last of the places stays empty.
-bool leaves_unchanged(const AppState& state, const CycleView& view, const PassPicture& picture,
-                      int row) {
+// Whether a pass with this picture leaves the screen as it is, its header's time aside
+// (passes_to_sleep foresees that). The first pass of a new day, or of the day before after a
+// clock set back, reprints the header's date whatever its row shows; a row after the last of
+// the places stays empty.
+bool leaves_unchanged(const AppState& state, const CycleView& view, const PassPicture& picture) {
     if (picture.new_day) return false;
     const int places = state.true_zones ? state.true_zones->place_count() : city_count;
-    return row >= places || view.rows[static_cast<std::size_t>(row)] == picture.row;
+    return picture.row >= places ||
+           view.rows[static_cast<std::size_t>(picture.row)] == picture.row_source;
 }
 
 // With true local times every row drawn against the header's old date would state a wrong
@@ -138,7 +142,8 @@ void print_pass(AppState& state, Console& console, CycleView& view, const PassPi
         refresh_header_date(console, view.header_date);
         if (picture.utc) {
             redraw_rows_for_new_date(state, console, view,
-                                     ShownMoment{*picture.utc, view.header_date}, picture.row);
+                                     ShownMoment{*picture.utc, view.header_date},
+                                     picture.row_source);
         }
     }
     if (picture.utc) {
@@ -149,7 +154,7 @@ void print_pass(AppState& state, Console& console, CycleView& view, const PassPi
     if (reads_header) view.header = console.timed_reading();
     refresh_header_time(console, view.header.wall.time);
     print_city_row(state, console);
-    view.rows[static_cast<std::size_t>(state.city_index)] = picture.row;
+    view.rows[static_cast<std::size_t>(picture.row)] = picture.row_source;
     state.city_index += 1;
     if (state.city_index == city_count) state.city_index = 0;
 }
@@ -170,7 +175,8 @@ bool awake_pass(AppState& state, Console& console, CycleView& view, ScreenId& ne
             return false;
         }
     }
-    const PassPicture picture = pass_picture(state, view, console.clock_reading());
+    const PassPicture picture =
+        pass_picture(state, view, console.clock_reading(), static_cast<int>(state.city_index));
     console.pause_ticks(pass_pause_ticks);
     print_pass(state, console, view, picture, true);
     return true;
@@ -188,10 +194,10 @@ void replay_passes(AppState& state, Console& console, CycleView& view, int passe
                    "a sleep ends before the own-time run's last pass, which stands awake");
         }
         if (polls_keys(state)) state.last_key.clear();
-        const PassPicture picture = pass_picture(state, view, reading);
+        const PassPicture picture =
+            pass_picture(state, view, reading, static_cast<int>(state.city_index));
         assert(!picture.new_day && "the first pass of a new day wakes: it reprints the date");
-        assert((pass == passes ||
-                leaves_unchanged(state, view, picture, static_cast<int>(state.city_index))) &&
+        assert((pass == passes || leaves_unchanged(state, view, picture)) &&
                "only the last pass a sleep went through may print anew: the screen kept the "
                "others' picture");
         print_pass(state, console, view, picture, pass == passes);
@@ -206,10 +212,9 @@ PassOutlook outlook(const AppState& state, Console& console, const CycleView& vi
     outlook.next_second_ns = view.header.at_ns + 1'000'000'000 - view.header.wall.second_ns;
     outlook.doubt_ns = Console::reading_doubt_ns;
     outlook.next_city = static_cast<int>(state.city_index);
-    const PassPicture picture = pass_picture(state, view, view.header.wall);
     for (int row = 0; row < city_count; ++row)
         outlook.row_current[static_cast<std::size_t>(row)] =
-            leaves_unchanged(state, view, picture, row);
+            leaves_unchanged(state, view, pass_picture(state, view, view.header.wall, row));
     if (counts_passes(state))
         outlook.ending_pass = static_cast<int>(own_time_passes - state.pass_count);
     outlook.key_waiting = polls_keys(state) && console.key_waiting();
