@@ -28,13 +28,16 @@ constexpr double own_time_passes = 130;
 //   - pauses for pass_pause_ticks;
 //   - prints (print_pass): on a new day the header's date and, with true local times, every
 //     row drawn so far again; the header's time from a reading of its own; its row.
-// A new screen element the cycle prints is declared here, beside the ones there are: what its
-// picture depends on goes into PassPicture (pass_picture works it out), print_pass prints it and
-// notes in CycleView what it shows, and leaves_unchanged compares the two, so that a pass that
-// would show it otherwise wakes. A pass that reads anything but the clock and the keyboard
-// cannot be replayed: leaves_unchanged says false for it. An element left out makes the
-// quiet-pass differential test fail with a message that points here.
+// A new screen element the cycle prints is declared here, beside the row and the header's date:
+//   1. what its picture depends on, as a field of PassPicture that pass_picture fills in;
+//   2. printed in print_pass, which the awake pass and the replay both run and which notes in
+//      CycleView what the screen now shows;
+//   3. compared in leaves_unchanged, so that a coming pass that would show it otherwise wakes.
+// A pass that reads anything but the clock and the keyboard cannot be replayed: leaves_unchanged
+// says false for it. An element left out makes the quiet-pass differential test fail with a
+// message that names this place.
 
+// An own-time run counts its passes; the last ends it.
 bool counts_passes(const AppState& state) {
     return state.display_mode == 2;
 }
