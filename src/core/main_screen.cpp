@@ -81,8 +81,8 @@ struct CycleView {
 // The picture of a pass that reads `reading` and prints `row`. With true local times the instant
 // the rows show comes from that one reading, or is the own time's, and the date they count from
 // is its date.
-PassPicture pass_picture(const AppState& state, const CycleView& view,
-                         const LocalDateTime& reading, int row) {
+PassPicture pass_picture(const AppState& state, const CycleView& view, const LocalDateTime& reading,
+                         int row) {
     PassPicture picture;
     picture.row = row;
     if (state.true_zones == nullptr) {
@@ -98,9 +98,9 @@ PassPicture pass_picture(const AppState& state, const CycleView& view,
         }
     }
     picture.new_day = picture.today && *picture.today != view.header_date;
-    picture.row_source = RowSource{text_left(picture.time, 5), reading.date,
-                                   reading.utc_offset_seconds,
-                                   picture.today.value_or(view.header_date)};
+    picture.row_source =
+        RowSource{text_left(picture.time, 5), reading.date, reading.utc_offset_seconds,
+                  picture.today.value_or(view.header_date)};
     return picture;
 }
 
