@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace stundenring::testing {
@@ -10,6 +11,11 @@ namespace stundenring::testing {
 namespace {
 
 constexpr std::int64_t ns_per_ms = 1'000'000;
+
+// Only the main cycle sleeps, so a difference is one its quiet-pass rule did not foresee.
+constexpr std::string_view quiet_pass_rule_hint =
+    ": the sleeping run skipped or replayed a pass wrongly; is every screen element and every "
+    "reading of the main cycle declared in the pass description in src/core/main_screen.cpp?";
 
 struct Exit {
     ScreenId next;
@@ -187,6 +193,7 @@ DifferentialOutcome play_twice(const LocalDateTime& start, const std::vector<Scr
     sleeping.play(first, events, until_ns);
     DifferentialOutcome outcome;
     outcome.difference = compare(plain, sleeping);
+    if (!outcome.difference.empty()) outcome.difference += quiet_pass_rule_hint;
     for (const Exit& exit : plain.exits())
         outcome.screens.push_back(exit.next);
     outcome.waits_plain = plain.machine().wait_count();

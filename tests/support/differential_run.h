@@ -23,7 +23,9 @@ struct ScriptEvent {
 };
 
 struct DifferentialOutcome {
-    std::string difference;  // empty when both runs showed and did the same
+    // Empty when both runs showed and did the same; else what differed first, where, and the
+    // place in the program that a sleep relies on.
+    std::string difference;
     int waits_sleeping = 0;  // how often each run waited
     int waits_plain = 0;
     std::vector<ScreenId> screens;  // the screens the plain run went to, in order
