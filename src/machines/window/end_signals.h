@@ -12,9 +12,9 @@ namespace stundenring::window {
 inline constexpr long end_grace_us = 50'000;
 
 // While it lives, SIGTERM, SIGINT and SIGHUP (unless ignored) ask for the end and wake the
-// machine's sleep. The process then ends by that signal, as the terminal's does: when this is
-// destroyed after the clean end, or at once, lp ended with it, if it has not ended
-// end_grace_us after the signal. One at a time: the handlers are process-wide.
+// machine's sleep; the process then ends by that signal, as the terminal's does: when this is
+// destroyed after the clean end, or at once, lp ended with it, should the clean end take
+// longer than end_grace_us. One at a time: the handlers are process-wide.
 class EndSignals {
 public:
     EndSignals();
