@@ -535,7 +535,7 @@ def case_break(program):
     took = program.wait_for_screen("overview", TITLE_AND_RULES, timeout=5)
     expect(took < 3, "the overview came back after {:.1f} s".format(took))
     program.process.send_signal(signal.SIGTERM)
-    program.expect_end(0)
+    program.expect_end(-signal.SIGTERM)
     # At 22050 samples a second, one beep of 100 ms is 2205 samples.
     expect(beeps_in(program.audio) >= 2205, "no beep sounded")
 
@@ -675,7 +675,7 @@ def case_clock_set_pending(program):
     expect(len(program.timedated.set_time_calls()) == 1, "the date's set was answered")
     sent = time.monotonic()
     program.process.send_signal(signal.SIGTERM)
-    program.expect_end(0, timeout=SILENT_BOUND_S)
+    program.expect_end(-signal.SIGTERM, timeout=SILENT_BOUND_S)
     took = time.monotonic() - sent
     print("SIGTERM while the set waits for its answer: ended after {:.0f} ms".format(1000 * took))
     # Far below the 60 s the answer takes: the end did not wait for it.
@@ -807,7 +807,7 @@ def case_display_gone_at_the_end(program):
     program.process.terminate()
     program.display.server.terminate()
     returned, said = program.finish(timeout=5)
-    expect((returned, said) in ((0, ""), (DISPLAY_LOST_STATUS, DISPLAY_LOST)),
+    expect((returned, said) in ((-signal.SIGTERM, ""), (DISPLAY_LOST_STATUS, DISPLAY_LOST)),
            "ended with status {}, stderr: {!r}".format(returned, said))
 
 
@@ -1024,6 +1024,8 @@ def silent_displays(executable):
             connection.close()
             print("{} while waiting for the display: ended after {:.0f} ms".format(
                 signal_number.name, 1000 * (time.monotonic() - sent)))
+            expect(process.returncode == -signal_number, "{}: status {}".format(
+                signal_number.name, process.returncode))
     finally:
         listener.close()
         for _, talker in talkers:
@@ -1035,16 +1037,27 @@ def silent_displays(executable):
         stopped.wait()
 
 
+def signal_case(signal_number):
+    """SIGTERM, SIGINT and SIGHUP end the program the clean way, and then the process by that
+    signal, as in the terminal: a shell sees 128 + its number. A SIGALRM from outside ends it
+    at once by SIGALRM, as its default action would."""
+    def case(program):
+        program.wait_for_screen("overview", TITLE_AND_RULES)
+        program.process.send_signal(signal_number)
+        program.expect_end(-signal_number)
+    return case
+
+
 def display_stopped_case(signal_number):
     """The X server stopped under the window: SIGTERM, SIGINT and SIGHUP still end the
-    program at once, with status 0 as when it is asked to end."""
+    program at once, and the process by that signal, as when the display answers."""
     def case(program):
         program.wait_for_screen("overview", TITLE_AND_RULES)
         program.display.server.send_signal(signal.SIGSTOP)
         try:
             sent = time.monotonic()
             program.process.send_signal(signal_number)
-            program.expect_end(0, timeout=SILENT_BOUND_S)
+            program.expect_end(-signal_number, timeout=SILENT_BOUND_S)
             print("{} with the X server stopped: ended after {:.0f} ms".format(
                 signal_number.name, 1000 * (time.monotonic() - sent)))
         finally:
@@ -1370,6 +1383,10 @@ CASES = {"screens": case_screens, "alt_digits": case_alt_digits,
          "display_gone_in_the_intro": case_display_gone_in_the_intro,
          "display_gone_while_printing": case_display_gone_while_printing,
          "window_forced": case_window_forced,
+         "signal_sigterm": signal_case(signal.SIGTERM),
+         "signal_sigint": signal_case(signal.SIGINT),
+         "signal_sighup": signal_case(signal.SIGHUP),
+         "signal_sigalrm": signal_case(signal.SIGALRM),
          "display_stopped_sigterm": display_stopped_case(signal.SIGTERM),
          "display_stopped_sigint": display_stopped_case(signal.SIGINT),
          "display_stopped_sighup": display_stopped_case(signal.SIGHUP),

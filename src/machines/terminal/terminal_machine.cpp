@@ -25,6 +25,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "machines/linux/end_by_signal.h"
 #include "machines/linux/printer.h"
 #include "machines/linux/system_clock.h"
 #include "machines/terminal/key_table.h"
@@ -257,20 +258,6 @@ void disarm_output_deadline() {
     output_deadline_armed = 0;
 }
 
-// The process ends by the signal that ended the program, as it would have without the handler,
-// so that its parent sees why.
-void end_by(int signal_number) {
-    struct sigaction default_action {};
-    sigemptyset(&default_action.sa_mask);
-    default_action.sa_handler = SIG_DFL;
-    sigaction(signal_number, &default_action, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal_number);
-    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-    raise(signal_number);
-}
-
 // A use of the terminal, made after in_foreground said yes. Should the shell take the terminal
 // just then, the kernel's SIGTTOU or SIGTTIN would make curses retry its write or mode change
 // for ever (and stop the program's whole group); held, the write or change goes through once
@@ -457,7 +444,8 @@ TerminalMachine::~TerminalMachine() {
     give_back_descriptor_flags();
     restore_handlers();
     close_descriptors();
-    if (const int signal_number = end_signal; signal_number != 0) end_by(signal_number);
+    if (const int signal_number = end_signal; signal_number != 0)
+        linux_system::end_by_signal(signal_number);
 }
 
 bool TerminalMachine::show_mode(const Framebuffer& screen) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cassert>
 
+#include "machines/linux/end_by_signal.h"
 #include "machines/linux/printer.h"
 
 namespace stundenring::window {
@@ -18,20 +19,31 @@ namespace {
 constexpr std::array<int, 4> taken_signals = {SIGTERM, SIGINT, SIGHUP, SIGALRM};
 std::array<struct sigaction, taken_signals.size()> previous_actions{};
 std::array<bool, taken_signals.size()> taken{};
-volatile sig_atomic_t end_requested = 0;
+volatile sig_atomic_t end_signal = 0;  // the first that asked for the end
 bool watching = false;
 std::atomic_flag ending = ATOMIC_FLAG_INIT;  // always lock-free: fit for a signal handler
 
-void on_end_signal(int) {
-    if (end_requested != 0) return;
-    end_requested = 1;
+void on_end_signal(int signal_number) {
+    if (end_signal != 0) return;
+    end_signal = signal_number;
     const itimerval grace{{0, 0}, {0, end_grace_us}};
     setitimer(ITIMER_REAL, &grace, nullptr);
 }
 
-// The status the clean end gives after an ending signal.
+// The first caller of an end at once goes on; a later one waits for it to end the process.
+void claim_the_end() {
+    if (ending.test_and_set()) {
+        while (true)
+            pause();  // the first caller's end ends this thread too
+    }
+}
+
+// The clean end did not come in time: the end it would have been, at once. A SIGALRM from
+// outside, before any ending signal, ends the process as its default action would.
 void on_grace_over(int) {
-    end_at_once(0);
+    claim_the_end();
+    linux_system::end_running_lp();
+    linux_system::end_by_signal(end_signal != 0 ? end_signal : SIGALRM);
 }
 
 }  // namespace
@@ -39,7 +51,7 @@ void on_grace_over(int) {
 EndSignals::EndSignals() {
     assert(!watching && "one set of end signals at a time: the handlers are process-wide");
     watching = true;
-    end_requested = 0;
+    end_signal = 0;
     for (std::size_t i = 0; i < taken_signals.size(); ++i) {
         const int signal_number = taken_signals[i];
         if (sigaction(signal_number, nullptr, &previous_actions[i]) != 0) continue;
@@ -61,17 +73,16 @@ EndSignals::~EndSignals() {
         taken[i] = false;
     }
     watching = false;
+    if (const int signal_number = end_signal; signal_number != 0)
+        linux_system::end_by_signal(signal_number);
 }
 
-bool EndSignals::requested() const {
-    return end_requested != 0;
+int EndSignals::ending_signal() const {
+    return end_signal;
 }
 
 void end_at_once(int status, std::string_view message) {
-    if (ending.test_and_set()) {
-        while (true)
-            pause();  // the first caller's _exit ends this thread too
-    }
+    claim_the_end();
     if (!message.empty()) {
         const ssize_t written = write(STDERR_FILENO, message.data(), message.size());
         static_cast<void>(written);  // a standard error that is gone changes nothing

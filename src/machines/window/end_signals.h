@@ -11,9 +11,10 @@ namespace stundenring::window {
 // has stopped (its server stopped with SIGSTOP) would hold it for ever.
 inline constexpr long end_grace_us = 50'000;
 
-// While it lives, SIGTERM, SIGINT and SIGHUP (unless ignored) mark the end as requested and
-// wake the machine's sleep; if the process has not ended end_grace_us later, it ends with
-// status 0 at once, lp ended with it. One at a time: the handlers are process-wide.
+// While it lives, SIGTERM, SIGINT and SIGHUP (unless ignored) ask for the end and wake the
+// machine's sleep; the process then ends by that signal, as the terminal's does: when this is
+// destroyed after the clean end, or at once, lp ended with it, should the clean end take
+// longer than end_grace_us. One at a time: the handlers are process-wide.
 class EndSignals {
 public:
     EndSignals();
@@ -21,7 +22,8 @@ public:
     EndSignals(const EndSignals&) = delete;
     EndSignals& operator=(const EndSignals&) = delete;
 
-    bool requested() const;
+    // The signal that asked for the end; 0 while none has.
+    int ending_signal() const;
 };
 
 // Ends the process at once with this status, lp ended with it, after writing the message to

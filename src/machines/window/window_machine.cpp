@@ -239,10 +239,7 @@ void WindowMachine::wait_on_errand(std::span<pollfd> descriptors, std::int64_t d
 void WindowMachine::sleep(std::int64_t deadline_ns, std::span<pollfd> errand, InputSink& input) {
     for (pollfd& descriptor : errand)
         descriptor.revents = 0;
-    if (end_signals_.requested()) {
-        input.end_request(0);
-        return;
-    }
+    if (take_end_signal(input)) return;
     std::int64_t now_ns = monotonic_ns();
     const bool changed =
         redraw_ || (screen_ != nullptr && screen_->generation != shown_generation_);
@@ -271,7 +268,7 @@ void WindowMachine::sleep(std::int64_t deadline_ns, std::span<pollfd> errand, In
             SDL_WaitEventTimeout(nullptr, static_cast<int>((remaining_ns + 999'999) / 1'000'000));
             take_events(input);
             if (clock_watch_.take_step()) input.clock_step();
-            if (end_signals_.requested()) input.end_request(0);
+            take_end_signal(input);
         }
         if (!errand.empty()) poll(errand.data(), errand.size(), 0);
         return;
@@ -287,7 +284,14 @@ void WindowMachine::sleep(std::int64_t deadline_ns, std::span<pollfd> errand, In
     if (display_sleep_->sleep_until(now_ns + remaining_ns, events, errand) != 0)
         take_events(input);
     if ((events[1] & POLLIN) && clock_watch_.take_step()) input.clock_step();
-    if (end_signals_.requested()) input.end_request(0);
+    take_end_signal(input);
+}
+
+bool WindowMachine::take_end_signal(InputSink& input) {
+    const int signal_number = end_signals_.ending_signal();
+    // The status the terminal gives too; the process itself ends by the signal (end_signals_).
+    if (signal_number != 0) input.end_request(128 + signal_number);
+    return signal_number != 0;
 }
 
 bool WindowMachine::take_events(InputSink& input) {

@@ -25,9 +25,10 @@ namespace stundenring::window {
 
 // Opens the window on the SDL video drivers given (of displays that have answered; empty for
 // those of SDL_VIDEODRIVER); only one may exist at a time. Throws std::runtime_error when the
-// display refuses it or the window has no surface to paint. The close button, SIGTERM, SIGINT
-// and SIGHUP end the program with status 0, within end_grace_us even when the display hangs;
-// the display going away ends it with display_lost_status.
+// display refuses it or the window has no surface to paint. The close button ends the program
+// with status 0; SIGTERM, SIGINT and SIGHUP end it and then the process by that signal, within
+// end_grace_us even when the display hangs; the display going away ends it with
+// display_lost_status.
 class WindowMachine final : public LinuxMachine {
 public:
     explicit WindowMachine(const std::string& video_drivers);
@@ -54,6 +55,8 @@ private:
     // The surface to paint on, matched to the window's size and the framebuffer's mode; null
     // while the window has none.
     SDL_Surface* paint_surface();
+    // Asks the console for the end after an ending signal; whether one came.
+    bool take_end_signal(InputSink& input);
     // Takes what SDL and the display have delivered to the input; false when nothing came.
     bool take_events(InputSink& input);
     // Hands the event's input to the console; the number of keys it gave.
