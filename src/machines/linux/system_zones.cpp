@@ -18,6 +18,8 @@
 #include <optional>
 #include <sstream>
 
+#include "machines/linux/descriptor.h"
+
 namespace stundenring::linux_system {
 
 namespace {
@@ -179,8 +181,8 @@ std::unique_ptr<const TimeZone> SystemZones::load(std::string_view name) const {
     const auto unusable = [&](std::string_view why) {
         return ZoneUnavailable(zone + " cannot be used: " + path + ": " + std::string(why));
     };
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor < 0) {
+    const Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!file) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR)
             throw ZoneMissing(zone + " is missing: there is no " + path + " (tzdata, TZDIR)");
@@ -189,17 +191,16 @@ std::unique_ptr<const TimeZone> SystemZones::load(std::string_view name) const {
     }
     std::string bytes;
     struct stat status {};
-    const bool regular = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+    const bool regular = fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode);
     if (regular) {
         bytes.resize(largest_file + 1);
         std::size_t size = 0;
         ssize_t got = 0;
         while (size < bytes.size() &&
-               (got = read(descriptor, bytes.data() + size, bytes.size() - size)) > 0)
+               (got = read(file.get(), bytes.data() + size, bytes.size() - size)) > 0)
             size += static_cast<std::size_t>(got);
         bytes.resize(size);
     }
-    close(descriptor);
     if (!regular) throw damaged(S_ISDIR(status.st_mode) ? "a directory" : "not a regular file");
     if (bytes.size() > largest_file) throw damaged("too large for a zone file");
     const TzifCheck check = check_tzif(bytes);
