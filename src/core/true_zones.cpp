@@ -147,8 +147,8 @@ std::optional<std::int64_t> own_time_utc_seconds(const CityZones& zones,
     if (!time) return std::nullopt;
     const TimeZone& zone = zones.berlin();
     const sys_days today = floor<days>(instant(local_seconds(zone, utc_seconds(reading))));
-    const std::int64_t typed = seconds_of(today + std::chrono::hours{time->hour} +
-                                          std::chrono::minutes{time->minute});
+    const std::int64_t typed =
+        seconds_of(today + std::chrono::hours{time->hour} + std::chrono::minutes{time->minute});
     // Berlin's offsets a day either side of the typed time: the instant is the one that reads as
     // the typed time. In the hour the clocks repeat both do, and in the hour they skip neither:
     // then the offset before the change decides, so 02:30 on the spring day is 03:30 summer

@@ -123,8 +123,7 @@ Reply ask_tcp(const std::string& host, int port, const Hello& hello, std::int64_
          entry = entry->ai_next) {
         const Descriptor client(
             socket(entry->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-        if (client &&
-            connect_by(client.get(), entry->ai_addr, entry->ai_addrlen, deadline_ns))
+        if (client && connect_by(client.get(), entry->ai_addr, entry->ai_addrlen, deadline_ns))
             reply = ask(client.get(), *entry->ai_addr, hello, deadline_ns);
     }
     freeaddrinfo(found);

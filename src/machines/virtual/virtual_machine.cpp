@@ -16,9 +16,9 @@ namespace {
 using namespace std::chrono;
 
 std::int64_t wall_ns(const LocalDateTime& wall) {
-    const sys_time<nanoseconds> instant =
-        calendar_day(wall.date) + hours{wall.time.hour} + minutes{wall.time.minute} +
-        seconds{wall.time.second} + milliseconds{wall.time.hundredths * 10};
+    const sys_time<nanoseconds> instant = calendar_day(wall.date) + hours{wall.time.hour} +
+                                          minutes{wall.time.minute} + seconds{wall.time.second} +
+                                          milliseconds{wall.time.hundredths * 10};
     return instant.time_since_epoch().count();
 }
 
