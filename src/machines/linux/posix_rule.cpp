@@ -136,7 +136,7 @@ std::chrono::year utc_year(std::int64_t utc) {
 std::array<std::pair<std::int64_t, std::int64_t>, 2> changes_in(const PosixRule& rule,
                                                                 std::chrono::year year) {
     const auto instant = [&](const PosixRule::Change& change, std::int64_t offset) {
-        return day_of(change, year).time_since_epoch().count() * std::int64_t{86'400} +
+        return std::chrono::sys_seconds{day_of(change, year)}.time_since_epoch().count() +
                change.seconds - offset;
     };
     return {{{instant(rule.begins, rule.standard), *rule.summer},

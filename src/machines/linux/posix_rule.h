@@ -15,10 +15,12 @@ namespace stundenring::linux_system {
 struct PosixRule {
     // A day of the year and a local time of day on it, which may be negative or past midnight.
     struct Change {
-        char form = 'M';  // 'J': day 1 to 365 without 29 February; 'n': day 0 to 365; 'M'
-        int day = 0;      // the day's number, or for 'M' its weekday (0 for Sunday)
+        // 'J': day 1 to 365, 29 February not counted; 'n': day 0 to 365; 'M': a weekday of a
+        // month's first to fourth week, or of its last (week 5).
+        char form = 'M';
+        int day = 0;  // the day's number, or for 'M' its weekday (0 for Sunday)
         int month = 0;
-        int week = 0;  // 1 to 4, 5 for the month's last
+        int week = 0;
         std::int64_t seconds = 2 * 3600;
     };
     std::int64_t standard = 0;

@@ -123,8 +123,9 @@ bool follows_rule(const cctz::time_zone& zone, const PosixRule& rule,
     for (const int later : {0, 1, 2, 100, 400}) {
         const std::chrono::year year = first + std::chrono::years{later};
         const auto start = [&](std::chrono::month month) {
-            return std::chrono::sys_days{year / month / 1}.time_since_epoch().count() *
-                   std::int64_t{86'400};
+            return std::chrono::sys_seconds{std::chrono::sys_days{year / month / 1}}
+                .time_since_epoch()
+                .count();
         };
         std::vector<std::int64_t> instants = {start(std::chrono::January),
                                               start(std::chrono::July)};
