@@ -1,4 +1,5 @@
-// Reads typed clock times and dates field by field and writes them back as texts.
+// Reads typed clock times and dates field by field, writes them back as texts and counts their
+// days.
 #include "console/clock_text.h"
 
 #include <charconv>
@@ -136,6 +137,19 @@ std::string date_text(const CalendarDate& date) {
         text += "????";  // a year four digits cannot hold
     }
     return text;
+}
+
+std::chrono::sys_days calendar_day(const CalendarDate& date) {
+    using namespace std::chrono;
+    return year{date.year} / month{static_cast<unsigned>(date.month)} /
+           day{static_cast<unsigned>(date.day)};
+}
+
+CalendarDate calendar_date(std::chrono::sys_days day) {
+    const std::chrono::year_month_day date{day};
+    return CalendarDate{static_cast<int>(static_cast<unsigned>(date.day())),
+                        static_cast<int>(static_cast<unsigned>(date.month())),
+                        static_cast<int>(date.year())};
 }
 
 bool is_leap_year(int year) {

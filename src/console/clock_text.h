@@ -1,6 +1,7 @@
 // Reading typed time and date texts by the clock's field rules; pure, so they test as tables.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,11 @@ std::optional<CalendarDate> read_clock_date(std::string_view text);
 // the date keeps its ten bytes and does not pass for another year.
 std::string time_text(const TimeOfDay& time);
 std::string date_text(const CalendarDate& date);
+
+// A date as a day of the standard library's calendar (proleptic Gregorian, counted from
+// 1970-01-01), and back; the one place where dates and day counts meet.
+std::chrono::sys_days calendar_day(const CalendarDate& date);
+CalendarDate calendar_date(std::chrono::sys_days day);
 
 bool is_leap_year(int year);
 int days_in_month(int month, int year);

@@ -1,12 +1,20 @@
-// The places' true local times from their zones' offsets, with the calendar worked out here.
+// The places' true local times, worked out from their zones' offsets alone.
 #include "core/true_zones.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
+
+#include "console/clock_text.h"
 
 namespace stundenring {
 
 namespace {
+
+using std::chrono::days;
+using std::chrono::floor;
+using std::chrono::sys_days;
+using std::chrono::sys_seconds;
 
 constexpr std::int64_t seconds_per_day = 86'400;
 constexpr std::string_view berlin_zone = "Europe/Berlin";  // own times are Berlin's times
@@ -65,37 +73,13 @@ constexpr std::array<std::string_view, 19> day_markers = {
 constexpr std::int64_t furthest_marked_day = 9;
 static_assert(day_markers.size() == 2 * furthest_marked_day + 1);
 
-std::int64_t floor_div(std::int64_t a, std::int64_t b) {
-    return a / b - (a % b != 0 && (a < 0) != (b < 0));
+// Instants and local times alike are counted in seconds from 1970-01-01 00:00.
+sys_seconds instant(std::int64_t seconds) {
+    return sys_seconds{std::chrono::seconds{seconds}};
 }
 
-// Days since 1970-01-01 of a date of the proleptic Gregorian calendar, and back; the years
-// are counted from March, so that the leap day ends a year.
-std::int64_t day_number(const CalendarDate& date) {
-    const std::int64_t year = date.year - (date.month <= 2);
-    const std::int64_t era = floor_div(year, 400);
-    const std::int64_t year_of_era = year - era * 400;
-    const std::int64_t month_from_march = (date.month + 9) % 12;
-    const std::int64_t day_of_year = (153 * month_from_march + 2) / 5 + date.day - 1;
-    const std::int64_t day_of_era =
-        year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-    return era * 146'097 + day_of_era - 719'468;
-}
-
-CalendarDate calendar_date(std::int64_t day) {
-    const std::int64_t shifted = day + 719'468;
-    const std::int64_t era = floor_div(shifted, 146'097);
-    const std::int64_t day_of_era = shifted - era * 146'097;
-    const std::int64_t year_of_era =
-        (day_of_era - day_of_era / 1460 + day_of_era / 36'524 - day_of_era / 146'096) / 365;
-    const std::int64_t day_of_year =
-        day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-    const std::int64_t month_from_march = (5 * day_of_year + 2) / 153;
-    const auto day_of_month = static_cast<int>(day_of_year - (153 * month_from_march + 2) / 5 + 1);
-    const auto month =
-        static_cast<int>(month_from_march < 10 ? month_from_march + 3 : month_from_march - 9);
-    const auto year = static_cast<int>(year_of_era + era * 400 + (month <= 2));
-    return CalendarDate{day_of_month, month, year};
+std::int64_t seconds_of(sys_seconds instant) {
+    return instant.time_since_epoch().count();
 }
 
 // A place's local time at an instant, in seconds since its 1970-01-01 00:00.
@@ -142,10 +126,10 @@ CityZones::CityZones(const ZoneDatabase& database, std::vector<Place> places)
 }
 
 std::int64_t utc_seconds(const LocalDateTime& reading) {
-    const std::int64_t local = day_number(reading.date) * seconds_per_day +
-                               reading.time.hour * 3600 + reading.time.minute * 60 +
-                               reading.time.second;
-    return local - reading.utc_offset_seconds;
+    const sys_seconds local = calendar_day(reading.date) + std::chrono::hours{reading.time.hour} +
+                              std::chrono::minutes{reading.time.minute} +
+                              std::chrono::seconds{reading.time.second};
+    return seconds_of(local) - reading.utc_offset_seconds;
 }
 
 std::optional<TimeOfDay> read_own_time(std::string_view typed_hour, std::string_view typed_minute) {
@@ -162,9 +146,9 @@ std::optional<std::int64_t> own_time_utc_seconds(const CityZones& zones,
     const std::optional<TimeOfDay> time = read_own_time(typed_hour, typed_minute);
     if (!time) return std::nullopt;
     const TimeZone& zone = zones.berlin();
-    const std::int64_t today =
-        floor_div(local_seconds(zone, utc_seconds(reading)), seconds_per_day);
-    const std::int64_t typed = today * seconds_per_day + time->hour * 3600 + time->minute * 60;
+    const sys_days today = floor<days>(instant(local_seconds(zone, utc_seconds(reading))));
+    const std::int64_t typed =
+        seconds_of(today + std::chrono::hours{time->hour} + std::chrono::minutes{time->minute});
     // Berlin's offsets a day either side of the typed time: the instant is the one that reads as
     // the typed time. In the hour the clocks repeat both do, and in the hour they skip neither:
     // then the offset before the change decides, so 02:30 on the spring day is 03:30 summer
@@ -180,10 +164,11 @@ bool is_berlin_summer_time(const CityZones& zones, std::int64_t utc) {
     // Standard time is the smaller of the offsets at the year's two ends of summer; summer
     // time is anything above it. The year is UTC's, which differs from Berlin's only in hours
     // far from any change.
-    const int year = calendar_date(floor_div(utc, seconds_per_day)).year;
+    const std::chrono::year year = std::chrono::year_month_day{floor<days>(instant(utc))}.year();
     const std::int32_t january =
-        zone.utc_offset_seconds(day_number({1, 1, year}) * seconds_per_day);
-    const std::int32_t july = zone.utc_offset_seconds(day_number({1, 7, year}) * seconds_per_day);
+        zone.utc_offset_seconds(seconds_of(sys_days{year / std::chrono::January / 1}));
+    const std::int32_t july =
+        zone.utc_offset_seconds(seconds_of(sys_days{year / std::chrono::July / 1}));
     return zone.utc_offset_seconds(utc) > std::min(january, july);
 }
 
@@ -204,14 +189,14 @@ void select_city_at(AppState& state, const CityZones& zones, const ShownMoment& 
         state.day_marker = day_marker_text(0);
         return;
     }
-    const std::int64_t local = local_seconds(*zone, moment.utc_seconds);
-    const std::int64_t day = floor_div(local, seconds_per_day);
-    const std::int64_t second_of_day = local - day * seconds_per_day;
+    const sys_seconds local = instant(local_seconds(*zone, moment.utc_seconds));
+    const sys_days day = floor<days>(local);
+    const std::int64_t second_of_day = (local - day).count();
     state.shifted_hour = static_cast<double>(second_of_day / 3600);
     const auto minute = static_cast<int>(second_of_day / 60 % 60);
     state.minute_text.assign(
         {static_cast<char>('0' + minute / 10), static_cast<char>('0' + minute % 10)});
-    state.day_marker = day_marker_text(day - day_number(moment.header_date));
+    state.day_marker = day_marker_text((day - calendar_day(moment.header_date)).count());
 }
 
 }  // namespace stundenring

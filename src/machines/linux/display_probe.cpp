@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "machines/linux/descriptor.h"
 #include "machines/linux/regular_file.h"
 #include "machines/linux/system_clock.h"
 
@@ -33,21 +34,6 @@ namespace {
 bool named(const char* value) {
     return value != nullptr && *value != '\0';
 }
-
-// Closes a socket when it goes out of scope.
-class Socket {
-public:
-    explicit Socket(int fd) : fd_(fd) {}
-    ~Socket() {
-        if (fd_ >= 0) close(fd_);
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 enum class Reply { answered, silent, unreachable };
 
@@ -119,8 +105,8 @@ Reply ask_unix(const std::string& path, bool abstract, const Hello& hello,
     std::memcpy(address.sun_path + offset, path.data(), path.size());
     const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset +
                                              path.size() + (abstract ? 0 : 1));
-    const Socket client(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (client.get() < 0 ||
+    const Descriptor client(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!client ||
         !connect_by(client.get(), reinterpret_cast<const sockaddr*>(&address), size, deadline_ns))
         return Reply::unreachable;
     return ask(client.get(), reinterpret_cast<const sockaddr&>(address), hello, deadline_ns);
@@ -135,10 +121,9 @@ Reply ask_tcp(const std::string& host, int port, const Hello& hello, std::int64_
     Reply reply = Reply::unreachable;
     for (const addrinfo* entry = found; entry != nullptr && reply == Reply::unreachable;
          entry = entry->ai_next) {
-        const Socket client(
+        const Descriptor client(
             socket(entry->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-        if (client.get() >= 0 &&
-            connect_by(client.get(), entry->ai_addr, entry->ai_addrlen, deadline_ns))
+        if (client && connect_by(client.get(), entry->ai_addr, entry->ai_addrlen, deadline_ns))
             reply = ask(client.get(), *entry->ai_addr, hello, deadline_ns);
     }
     freeaddrinfo(found);

@@ -12,11 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
-#include <map>
-#include <mutex>
 #include <optional>
-#include <sstream>
+#include <vector>
+
+#include "machines/linux/descriptor.h"
+#include "machines/linux/posix_rule.h"
 
 namespace stundenring::linux_system {
 
@@ -59,6 +59,7 @@ struct Block {
     std::string fault;  // empty when sound
     bool leap_seconds = false;
     std::optional<std::int64_t> last_change = std::nullopt;
+    std::optional<std::int64_t> last_transition = std::nullopt;
 };
 
 // Checks one header and the data it counts, with times of `time_size` bytes; advances
@@ -108,28 +109,53 @@ Block read_block(std::string_view bytes, std::size_t& position, std::int64_t tim
         if (offset_of(type) != offset) block.last_change = time_of(change);
         offset = offset_of(type);
     }
+    if (times > 0) block.last_transition = time_of(times - 1);
     position += static_cast<std::size_t>(data);
     return block;
 }
 
-// CCTZ keeps every zone it has read, by name, and tells of a doubtful one on std::clog only
-// when it first reads it; both are the process's, so they are read under one lock.
-std::mutex& cctz_reading() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::map<std::string, std::string>& first_complaints() {
-    static std::map<std::string, std::string> complaints;
-    return complaints;
+// Whether CCTZ gives a zone the offsets of its file's rule after the file's list: compared at
+// each of the rule's changes and a second before, and at two instants of each year, in the
+// list's last year, the two after it and a century and four centuries on.
+bool follows_rule(const cctz::time_zone& zone, const PosixRule& rule,
+                  std::optional<std::int64_t> last_transition) {
+    const std::chrono::year first = last_transition ? utc_year(*last_transition) : utc_year(0);
+    for (const int later : {0, 1, 2, 100, 400}) {
+        const std::chrono::year year = first + std::chrono::years{later};
+        const auto start = [&](std::chrono::month month) {
+            return std::chrono::sys_seconds{std::chrono::sys_days{year / month / 1}}
+                .time_since_epoch()
+                .count();
+        };
+        std::vector<std::int64_t> instants = {start(std::chrono::January),
+                                              start(std::chrono::July)};
+        if (rule.summer) {
+            for (const auto& [at, after] : changes_in(rule, year)) {
+                instants.push_back(at - 1);
+                instants.push_back(at);
+            }
+        }
+        for (const std::int64_t utc : instants) {
+            if (last_transition && utc <= *last_transition) continue;
+            const cctz::time_point<cctz::seconds> instant{cctz::seconds{utc}};
+            if (zone.lookup(instant).offset != offset_by_rule(rule, utc)) return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
 
 TzifCheck check_tzif(std::string_view bytes) {
+    const auto refused = [](TzifCheck::Verdict verdict, std::string_view why) {
+        TzifCheck check;
+        check.verdict = verdict;
+        check.why = why;
+        return check;
+    };
     std::size_t position = 0;
     Block block = read_block(bytes, position, 4);
-    if (!block.fault.empty()) return {TzifCheck::Verdict::damaged, block.fault};
+    if (!block.fault.empty()) return refused(TzifCheck::Verdict::damaged, block.fault);
     const bool version_1 = bytes[4] == '\0';
     std::string_view rule;
     if (!version_1) {
@@ -137,27 +163,31 @@ TzifCheck check_tzif(std::string_view bytes) {
         // between two newlines. The library reads this second block alone.
         const bool first_leaps = block.leap_seconds;
         block = read_block(bytes, position, 8);
-        if (!block.fault.empty()) return {TzifCheck::Verdict::damaged, block.fault};
+        if (!block.fault.empty()) return refused(TzifCheck::Verdict::damaged, block.fault);
         block.leap_seconds = block.leap_seconds || first_leaps;
         const std::string_view footer = bytes.substr(position);
         const std::size_t end = footer.empty() ? std::string_view::npos : footer.find('\n', 1);
         if (footer.empty() || footer[0] != '\n' || end == std::string_view::npos)
-            return {TzifCheck::Verdict::damaged, "no rule for the years after its list"};
+            return refused(TzifCheck::Verdict::damaged, "no rule for the years after its list");
         rule = footer.substr(1, end - 1);
     }
     // Their times count leap seconds, which the clock's do not.
     if (block.leap_seconds)
-        return {TzifCheck::Verdict::unusable, "leap-second zone files are not supported"};
+        return refused(TzifCheck::Verdict::unusable, "leap-second zone files are not supported");
     // Without a rule the last local time type holds after the list. The list of a file without
     // one ends in 2037 at the latest, where 32-bit times end: a zone that still changed in that
     // year keeps changing after it, and what it does then is not in the file.
     constexpr std::int64_t year_2037 = 2'114'380'800;
     if (rule.empty() && block.last_change && *block.last_change >= year_2037) {
-        return {TzifCheck::Verdict::unusable,
-                version_1 ? "a version 1 file, which has no rule for the years after its list"
-                          : "an empty rule for the years after its list"};
+        return refused(TzifCheck::Verdict::unusable,
+                       version_1
+                           ? "a version 1 file, which has no rule for the years after its list"
+                           : "an empty rule for the years after its list");
     }
-    return {};
+    TzifCheck sound;
+    sound.rule = rule;
+    sound.last_transition = block.last_transition;
+    return sound;
 }
 
 // CCTZ reads a relative name below TZDIR: every path handed to it is absolute.
@@ -179,8 +209,8 @@ std::unique_ptr<const TimeZone> SystemZones::load(std::string_view name) const {
     const auto unusable = [&](std::string_view why) {
         return ZoneUnavailable(zone + " cannot be used: " + path + ": " + std::string(why));
     };
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor < 0) {
+    const Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!file) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR)
             throw ZoneMissing(zone + " is missing: there is no " + path + " (tzdata, TZDIR)");
@@ -189,17 +219,16 @@ std::unique_ptr<const TimeZone> SystemZones::load(std::string_view name) const {
     }
     std::string bytes;
     struct stat status {};
-    const bool regular = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+    const bool regular = fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode);
     if (regular) {
         bytes.resize(largest_file + 1);
         std::size_t size = 0;
         ssize_t got = 0;
         while (size < bytes.size() &&
-               (got = read(descriptor, bytes.data() + size, bytes.size() - size)) > 0)
+               (got = read(file.get(), bytes.data() + size, bytes.size() - size)) > 0)
             size += static_cast<std::size_t>(got);
         bytes.resize(size);
     }
-    close(descriptor);
     if (!regular) throw damaged(S_ISDIR(status.st_mode) ? "a directory" : "not a regular file");
     if (bytes.size() > largest_file) throw damaged("too large for a zone file");
     const TzifCheck check = check_tzif(bytes);
@@ -207,24 +236,16 @@ std::unique_ptr<const TimeZone> SystemZones::load(std::string_view name) const {
     if (check.verdict == TzifCheck::Verdict::unusable) throw unusable(check.why);
     // CCTZ reads the file again: the path is the name, so that the file checked is the one read.
     cctz::time_zone loaded;
-    bool accepted = false;
-    std::string complaint;
-    {
-        const std::lock_guard lock(cctz_reading());
-        complaint = first_complaints().count(path) ? first_complaints()[path] : std::string();
-        std::ostringstream told;
-        std::streambuf* const clog = std::clog.rdbuf(told.rdbuf());
-        accepted = cctz::load_time_zone(path, &loaded);
-        std::clog.rdbuf(clog);
-        if (!told.str().empty()) complaint = first_complaints()[path] = told.str();
+    if (!cctz::load_time_zone(path, &loaded)) throw damaged("data the zone library (CCTZ) refuses");
+    if (!check.rule.empty()) {
+        const std::optional<PosixRule> rule = read_posix_rule(check.rule);
+        if (!rule) throw unusable("a rule for the years after its list that cannot be read");
+        // CCTZ 2.3 takes the years after a file's list from the list's last two changes where
+        // those differ from the file's rule: such a zone would show wrong times.
+        if (!follows_rule(loaded, *rule, check.last_transition))
+            throw unusable(
+                "the zone library (CCTZ) would not follow its rule for the years after its list");
     }
-    if (!accepted) throw damaged("data the zone library (CCTZ) refuses");
-    // CCTZ 2.3 takes the years after a file's list of changes from the last two changes, and
-    // only warns when they differ from the file's rule for those years: such a zone would show
-    // wrong times, so it is refused.
-    if (!complaint.empty())
-        throw unusable(
-            "the zone library (CCTZ) would not follow its rule for the years after its list");
     return std::make_unique<CctzZone>(loaded);
 }
 

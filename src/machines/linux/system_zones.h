@@ -1,6 +1,8 @@
 // The system's zone files, as the C library finds them: TZDIR first, else /usr/share/zoneinfo.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/zones.h"
@@ -27,11 +29,14 @@ private:
 
 // What the bytes of a zone file are to the program, and why in a few words ("no local time
 // types"): damaged when their structure is no sound TZif file's, unusable when it is one of a
-// kind whose times the program cannot follow.
+// kind whose times the program cannot follow. Of a sound file, also the rule for the years
+// after its list (empty when it has none) and the time of the list's last entry.
 struct TzifCheck {
     enum class Verdict { sound, damaged, unusable };
     Verdict verdict = Verdict::sound;
     std::string why;
+    std::string rule;
+    std::optional<std::int64_t> last_transition;
 };
 TzifCheck check_tzif(std::string_view bytes);
 

@@ -15,28 +15,20 @@ namespace {
 
 using namespace std::chrono;
 
-constexpr std::int64_t ns_per_day = 86'400'000'000'000;
-
 std::int64_t wall_ns(const LocalDateTime& wall) {
-    const sys_days day = year_month_day{year{wall.date.year}, month{unsigned(wall.date.month)},
-                                        std::chrono::day{unsigned(wall.date.day)}};
-    const std::int64_t in_day =
-        ((wall.time.hour * 60LL + wall.time.minute) * 60 + wall.time.second) * 1'000'000'000 +
-        wall.time.hundredths * 10'000'000LL;
-    return day.time_since_epoch().count() * ns_per_day + in_day;
+    const sys_time<nanoseconds> instant = calendar_day(wall.date) + hours{wall.time.hour} +
+                                          minutes{wall.time.minute} + seconds{wall.time.second} +
+                                          milliseconds{wall.time.hundredths * 10};
+    return instant.time_since_epoch().count();
 }
 
 LocalDateTime civil(std::int64_t ns) {
-    std::int64_t days = ns / ns_per_day;
-    std::int64_t in_day = ns % ns_per_day;
-    if (in_day < 0) {
-        in_day += ns_per_day;
-        --days;
-    }
-    const year_month_day ymd{sys_days{std::chrono::days{days}}};
+    const sys_time<nanoseconds> instant{nanoseconds{ns}};
+    const sys_days day = floor<days>(instant);
+    const std::int64_t in_day = (instant - day).count();
     const std::int64_t centis = in_day / 10'000'000;
     return LocalDateTime{
-        CalendarDate{int(unsigned(ymd.day())), int(unsigned(ymd.month())), int(ymd.year())},
+        calendar_date(day),
         TimeOfDay{int(centis / 360000), int(centis / 6000 % 60), int(centis / 100 % 60),
                   int(centis % 100)},
         0,
