@@ -24,6 +24,7 @@
 #include <limits>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "machines/linux/printer.h"
 #include "machines/linux/system_clock.h"
@@ -31,6 +32,11 @@
 #include "machines/terminal/signal_roles.h"
 
 namespace stundenring::terminal {
+
+std::string unusable_message(const std::string& why) {
+    return "Laufzeitfehler 61: Terminal nicht nutzbar (" + why +
+           ") / runtime error 61: cannot use the terminal (" + why + ")";
+}
 
 namespace {
 
@@ -306,8 +312,7 @@ private:
 };
 
 std::runtime_error unusable(const std::string& why) {
-    return std::runtime_error("Laufzeitfehler 61: Terminal nicht nutzbar (" + why +
-                              ") / runtime error 61: cannot use the terminal (" + why + ")");
+    return std::runtime_error(unusable_message(why));
 }
 
 // The locale's character set when it names a single-byte one (Latin-1, Latin-9); else UTF-8,
@@ -762,42 +767,42 @@ void TerminalMachine::wait_on_errand(std::span<pollfd> descriptors, std::int64_t
 }
 
 void TerminalMachine::read_input(InputSink& input, bool settle_open) {
-    std::size_t room = input.key_room();
-    const auto deliver = [&] {
-        while (room > 0 && !suspend_key_ && parser_.has_input()) {
-            const ParsedInput parsed = parser_.take();
-            const bool served = served_inputs_ > 0;
-            if (served) --served_inputs_;
-            if (parsed.kind == ParsedInput::suspend_request && suspend_key_allowed()) {
-                suspend_key_ = !served;  // the next look at the signals stops; the rest waits
-            } else if (parsed.kind == ParsedInput::key ||
-                       parsed.kind == ParsedInput::suspend_request) {
-                input.key(parsed.character, parsed.scan_code);
-                --room;
-            } else if (parsed.kind == ParsedInput::break_request) {
-                input.break_request();
-            } else if (screen_ != nullptr) {
-                const CellOffset origin = image_origin(size_, screen_->rows());
-                if (const auto click =
-                        translate_click(parsed.column - origin.column, parsed.row - origin.row,
-                                        parsed.pressed, screen_->rows(), screen_->cell_height))
-                    input.mouse(click->x, click->y, click->left_button);
-            }
-        }
-    };
-    while (true) {
-        parser_.timeout(monotonic_ns());
-        deliver();
-        // No more bytes than there is room for keys, as a byte makes one key at most: the rest
-        // waits in the terminal's queue, in order, until the console has taken these.
-        if (room == 0 || suspend_key_ || parser_.has_input() || read_waiting_bytes(room) == 0)
-            break;
-        deliver();
-    }
+    parser_.timeout(monotonic_ns());
+    hand_over(input);
+    // No more bytes than the console takes keys in this wait, as a byte makes one key at most:
+    // the rest waits in the terminal's queue, in order (after a suspend key, for the shell),
+    // and a flood the program does not read stays there, not in the program.
+    while (!suspend_key_ && read_waiting_bytes(input.key_room()) > 0)
+        hand_over(input);
     if (settle_open && !suspend_key_) {
         parser_.flush();
-        deliver();
+        hand_over(input);
     }
+}
+
+void TerminalMachine::hand_over(InputSink& input) {
+    std::vector<InputEvent> events;
+    while (!suspend_key_ && parser_.has_input()) {
+        const ParsedInput parsed = parser_.take();
+        const bool served = served_inputs_ > 0;
+        if (served) --served_inputs_;
+        if (parsed.kind == ParsedInput::suspend_request && suspend_key_allowed()) {
+            suspend_key_ = !served;  // the next look at the signals stops; the rest waits
+        } else if (parsed.kind == ParsedInput::key ||
+                   parsed.kind == ParsedInput::suspend_request) {
+            events.push_back({InputEvent::key, parsed.character, parsed.scan_code});
+        } else if (parsed.kind == ParsedInput::break_request) {
+            events.push_back({InputEvent::break_request});
+        } else if (screen_ != nullptr) {
+            const CellOffset origin = image_origin(size_, screen_->rows());
+            if (const auto click =
+                    translate_click(parsed.column - origin.column, parsed.row - origin.row,
+                                    parsed.pressed, screen_->rows(), screen_->cell_height))
+                events.push_back(
+                    {InputEvent::mouse, 0, 0, click->x, click->y, click->left_button});
+        }
+    }
+    if (!events.empty()) input.arrived(events);
 }
 
 std::size_t TerminalMachine::read_waiting_bytes(std::size_t most_bytes) {

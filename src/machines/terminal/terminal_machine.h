@@ -23,6 +23,9 @@ struct screen;  // curses' SCREEN, kept out of this header with the rest of curs
 
 namespace stundenring::terminal {
 
+// Why the terminal cannot be used, as the one line of runtime error 61.
+std::string unusable_message(const std::string& why);
+
 // Takes over the terminal of standard input and output; only one may exist at a time. Throws
 // std::runtime_error when curses cannot drive that terminal or it cannot show the program. The
 // destructor gives the terminal back as it was. Every signal that ends a process by default,
@@ -72,9 +75,11 @@ private:
     int sleep_until(std::int64_t deadline_ns, pollfd& terminal, std::span<pollfd> also_watched);
     // True, after an end request, when the terminal's poll events say that it is gone.
     bool end_if_gone(short terminal_events, InputSink& input);
-    // Keys, clicks and the break from the bytes that have arrived, no more keys than the console
-    // has room for; with `settle_open`, a sequence begun is settled at once.
+    // Keys, clicks and the break from the bytes that have arrived, no more bytes than the
+    // console takes keys; with `settle_open`, a sequence begun is settled at once.
     void read_input(InputSink& input, bool settle_open);
+    // Everything the parser has made, up to a suspend key, to `input`.
+    void hand_over(InputSink& input);
     // Reads up to most_bytes of what waits in the terminal into the parser; how many it read.
     std::size_t read_waiting_bytes(std::size_t most_bytes);
     void write_cell(int row, int column, const TerminalCell& cell);
