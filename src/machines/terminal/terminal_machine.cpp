@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "machines/linux/descriptor.h"
 #include "machines/linux/printer.h"
 #include "machines/linux/system_clock.h"
 #include "machines/terminal/key_table.h"
@@ -40,7 +41,8 @@ std::string unusable_message(const std::string& why) {
 
 namespace {
 
-// The state the signal handlers share with the machine; plain flags and descriptors only.
+// The state the signal handlers share with the machine; plain flags and descriptors only. The
+// machine owns the descriptors and sets these to -1 before they are closed.
 bool machine_exists = false;
 volatile std::sig_atomic_t end_signal = 0;
 volatile std::sig_atomic_t resized = 0;
@@ -51,10 +53,10 @@ volatile std::sig_atomic_t output_busy = 0;
 // Set while the last output runs against its deadline (SIGALRM).
 volatile std::sig_atomic_t output_deadline_armed = 0;
 volatile std::sig_atomic_t output_cut = 0;
-int wake_pipe[2] = {-1, -1};  // a handler writes a byte so that the poll wakes at once
-int curses_fd = -1;           // curses' own descriptor of the terminal, for output and modes
-int null_fd = -1;             // /dev/null, put in its place to cut curses off
-int restore_fd = -1;          // the terminal without blocking, for the restore without curses
+int wake_fd = -1;     // a handler writes a byte so that the poll wakes at once
+int curses_fd = -1;   // curses' own descriptor of the terminal, for output and modes
+int null_fd = -1;     // /dev/null, put in its place to cut curses off
+int restore_fd = -1;  // the terminal without blocking, for the restore without curses
 termios saved_modes{};
 // The file status flags of standard input and output before the start: a shell may leave the
 // terminal without blocking, on which curses would spin on a terminal that has stopped
@@ -79,7 +81,7 @@ constexpr long last_output_limit_us = 100'000;
 
 void wake() {
     const char byte = 0;
-    if (wake_pipe[1] >= 0 && write(wake_pipe[1], &byte, 1) < 0) {
+    if (wake_fd >= 0 && write(wake_fd, &byte, 1) < 0) {
         // A full pipe already holds a wake-up.
     }
 }
@@ -234,11 +236,10 @@ bool suspend_key_allowed() {
     return handled[SIGTSTP];
 }
 
-void close_descriptors() {
-    for (int* fd : {&wake_pipe[0], &wake_pipe[1], &null_fd, &restore_fd}) {
-        if (*fd >= 0 && *fd != STDOUT_FILENO) close(*fd);
+// Before the machine's owners close them, after the handlers are restored.
+void forget_descriptors() {
+    for (int* fd : {&wake_fd, &curses_fd, &null_fd, &restore_fd})
         *fd = -1;
-    }
 }
 
 // The last output must end even on a terminal that has stopped reading: after the limit,
@@ -377,28 +378,31 @@ TerminalMachine::TerminalMachine(bool plain) : plain_(plain) {
             delscreen(curses_);
             curses_ = nullptr;
         }
-        if (curses_out_ != nullptr) {
-            std::fclose(curses_out_);  // and curses_fd with it
-        } else if (curses_fd >= 0) {
-            close(curses_fd);
-        }
-        curses_out_ = nullptr;
         curses_fd = -1;
+        if (curses_out_ != nullptr) std::fclose(curses_out_);  // and curses' descriptor with it
+        curses_out_ = nullptr;
         give_back_descriptor_flags();
         restore_handlers();
-        close_descriptors();
+        forget_descriptors();
         return unusable(why);
     };
     // curses gets a descriptor of its own, which cut_output can replace without touching the
     // terminal's.
-    curses_fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-    curses_out_ = curses_fd >= 0 ? fdopen(curses_fd, "w") : nullptr;
-    null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    restore_fd = open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (restore_fd < 0) restore_fd = STDOUT_FILENO;  // blocking, but better than nothing
+    // Its stream owns it once made.
+    linux_system::Descriptor curses_own(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3));
+    curses_out_ = curses_own ? fdopen(curses_own.get(), "w") : nullptr;
+    if (curses_out_ != nullptr) curses_fd = curses_own.release();
+    null_.reset(open("/dev/null", O_WRONLY | O_CLOEXEC));
+    null_fd = null_.get();
+    restore_.reset(open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    restore_fd = restore_ ? restore_.get() : STDOUT_FILENO;  // blocking, but better than nothing
+    int wake_pipe[2] = {-1, -1};
     if (curses_out_ == nullptr || pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0)
         throw give_up("pipe2");
-    steady_sleep_.emplace({STDIN_FILENO, wake_pipe[0], clock_watch_.descriptor()});
+    wake_read_.reset(wake_pipe[0]);
+    wake_write_.reset(wake_pipe[1]);
+    wake_fd = wake_write_.get();
+    steady_sleep_.emplace({STDIN_FILENO, wake_read_.get(), clock_watch_.descriptor()});
     install_handlers();
     take_descriptor_flags();
     // The size the terminal itself tells, whatever LINES and COLUMNS of the environment say:
@@ -457,11 +461,11 @@ TerminalMachine::~TerminalMachine() {
     disarm_output_deadline();
     if (output_cut != 0) restore_without_curses();
     delscreen(curses_);
-    std::fclose(curses_out_);
     curses_fd = -1;
+    std::fclose(curses_out_);
     give_back_descriptor_flags();
     restore_handlers();
-    close_descriptors();
+    forget_descriptors();
     if (const int signal_number = end_signal; signal_number != 0) end_by(signal_number);
 }
 
@@ -673,7 +677,7 @@ int TerminalMachine::sleep_until(std::int64_t deadline_ns, pollfd& terminal,
         std::array<pollfd, 6> watched{};
         assert(also_watched.size() + 2 <= watched.size());
         watched[0] = terminal;
-        watched[1] = {wake_pipe[0], POLLIN, 0};
+        watched[1] = {wake_read_.get(), POLLIN, 0};
         std::copy(also_watched.begin(), also_watched.end(), watched.begin() + 2);
         const timespec timeout = linux_system::time_until(deadline_ns);
         ready = ppoll(watched.data(), 2 + also_watched.size(), &timeout, nullptr);
@@ -684,7 +688,7 @@ int TerminalMachine::sleep_until(std::int64_t deadline_ns, pollfd& terminal,
     }
     if (ready > 0 && woken) {
         char drained[64];
-        while (read(wake_pipe[0], drained, sizeof drained) > 0) {
+        while (read(wake_read_.get(), drained, sizeof drained) > 0) {
         }
     }
     return ready;

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "machines/linux/descriptor.h"
 #include "machines/linux/descriptor_sleep.h"
 #include "machines/linux/system_clock.h"
 #include "machines/linux/linux_machine.h"
@@ -85,6 +86,12 @@ private:
     void write_cell(int row, int column, const TerminalCell& cell);
     short pair_for(const CursesColours& colours);
 
+    // Declared first, closed last: what the handlers use (their plain copies are forgotten
+    // first) and what the sleeps watch.
+    linux_system::Descriptor wake_read_;   // the wake-up pipe, read end
+    linux_system::Descriptor wake_write_;  // and the end the handlers write to
+    linux_system::Descriptor null_;        // /dev/null, to cut curses off
+    linux_system::Descriptor restore_;     // the terminal without blocking
     ::screen* curses_ = nullptr;
     std::FILE* curses_out_ = nullptr;
     const Framebuffer* screen_ = nullptr;
