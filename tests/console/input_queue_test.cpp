@@ -139,8 +139,8 @@ public:
             if (typed.empty()) inner_.advance_ns(deadline_ns - inner_.now_ns());
         }
         if (typed.empty()) return;
-        const std::vector<InputEvent> arrived{InputEvent{InputEvent::typed, 0, 0, 0, 0, false,
-                                                         std::exchange(typed, {})}};
+        const std::vector<InputEvent> arrived{
+            InputEvent{InputEvent::typed, 0, 0, 0, 0, false, std::exchange(typed, {})}};
         input.arrived(arrived);
     }
     std::int64_t monotonic_ns() override { return inner_.monotonic_ns(); }

@@ -792,8 +792,7 @@ void TerminalMachine::hand_over(InputSink& input) {
         if (served) --served_inputs_;
         if (parsed.kind == ParsedInput::suspend_request && suspend_key_allowed()) {
             suspend_key_ = !served;  // the next look at the signals stops; the rest waits
-        } else if (parsed.kind == ParsedInput::key ||
-                   parsed.kind == ParsedInput::suspend_request) {
+        } else if (parsed.kind == ParsedInput::key || parsed.kind == ParsedInput::suspend_request) {
             events.push_back({InputEvent::key, parsed.character, parsed.scan_code});
         } else if (parsed.kind == ParsedInput::break_request) {
             events.push_back({InputEvent::break_request});
@@ -802,8 +801,7 @@ void TerminalMachine::hand_over(InputSink& input) {
             if (const auto click =
                     translate_click(parsed.column - origin.column, parsed.row - origin.row,
                                     parsed.pressed, screen_->rows(), screen_->cell_height))
-                events.push_back(
-                    {InputEvent::mouse, 0, 0, click->x, click->y, click->left_button});
+                events.push_back({InputEvent::mouse, 0, 0, click->x, click->y, click->left_button});
         }
     }
     if (!events.empty()) input.arrived(events);

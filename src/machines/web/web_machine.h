@@ -84,7 +84,7 @@ private:
     std::string told_text_;
     std::string overview_copy_;
     std::vector<InputEvent> events_;  // since the last wait, in order
-    long frame_request_ = 0;  // the animation frame asked for, or 0
+    long frame_request_ = 0;          // the animation frame asked for, or 0
     // The page's clock less the monotonic one at the last wait, in ms; NaN before the first.
     double clock_offset_ms_ = std::numeric_limits<double>::quiet_NaN();
     bool shown_again_ = false;      // visible again since the last wait
