@@ -5,12 +5,14 @@
 #include <deque>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/alert_box.h"
 #include "console/framebuffer.h"
+#include "console/input_queue.h"
 #include "console/machine.h"
 
 namespace stundenring {
@@ -164,8 +166,11 @@ private:
     void paint_text(int x, int row, std::string_view text, std::uint8_t foreground,
                     std::uint8_t background);
 
+    void arrived(std::span<const InputEvent> events) override;
     void key(std::uint8_t character, std::uint8_t scan_code) override;
-    std::size_t key_room() const override;
+    std::size_t key_room() const override { return input_queue_.key_room(); }
+    // Hands on what waits in the input queue, as far as the wait's limits allow.
+    void take_queued_input();
     void break_request() override;
     void mouse(int x, int y, bool left_button) override;
     void end_request(int exit_status) override;
@@ -211,6 +216,7 @@ private:
     std::uint8_t background_ = 0;
     PrintPosition position_;
     std::deque<Key> keyboard_;
+    InputQueue input_queue_;  // what machines handed over beyond a wait's limits
     bool break_flag_ = false;
     std::optional<int> end_status_;
     int mouse_x_ = 0;

@@ -14,9 +14,26 @@ void Console::key(std::uint8_t character, std::uint8_t scan_code) {
     if (character == 0 && scan_code == scan::insert) insert_toggle_ = !insert_toggle_;
 }
 
-std::size_t Console::key_room() const {
-    const std::size_t used = keyboard_.size();
-    return used < keyboard_capacity ? keyboard_capacity - used : keyboard_capacity;
+void Console::arrived(std::span<const InputEvent> events) {
+    input_queue_.add(events);
+    take_queued_input();
+}
+
+void Console::take_queued_input() {
+    while (const std::optional<InputEvent> event = input_queue_.take()) {
+        switch (event->kind) {
+            case InputEvent::key:
+            case InputEvent::typed:  // the queue hands a text on one key at a time
+                key(event->character, event->scan_code);
+                break;
+            case InputEvent::mouse:
+                mouse(event->x, event->y, event->left_button);
+                break;
+            case InputEvent::break_request:
+                break_request();
+                break;
+        }
+    }
 }
 
 void Console::discard_typed_keys() {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,16 +27,53 @@ struct LocalDateTime {
     }
 };
 
+// One thing the user did, as a machine hands it over in the order it arrived.
+struct InputEvent {
+    // typed: text pasted or typed by a soft keyboard, as CP437 characters; it arrives whole.
+    enum Kind : std::uint8_t { key, typed, mouse, break_request } kind = key;
+    std::uint8_t character = 0;  // key: as InputSink::key takes it
+    std::uint8_t scan_code = 0;
+    int x = 0;  // mouse: as InputSink::mouse takes it
+    int y = 0;
+    bool left_button = false;
+    std::string keys = {};
+};
+
 // Where a machine delivers what the user does; the console keeps it.
 class InputSink {
 public:
-    // A key: its CP437 character, or character 0 and the PC scan code of a key without one.
+    // What arrived from the system since the last look, in order. The console applies the
+    // limits: what the program does not take in this wait stays queued with the console, in
+    // order (keys beyond the keyboard's room, so that a paste into a program that reads arrives
+    // whole); a sink without a queue of its own takes each at once.
+    virtual void arrived(std::span<const InputEvent> events) {
+        for (const InputEvent& event : events) {
+            switch (event.kind) {
+                case InputEvent::key:
+                    key(event.character, event.scan_code);
+                    break;
+                case InputEvent::typed:
+                    for (const char character : event.keys)
+                        key(static_cast<std::uint8_t>(character), 0);
+                    break;
+                case InputEvent::mouse:
+                    mouse(event.x, event.y, event.left_button);
+                    break;
+                case InputEvent::break_request:
+                    break_request();
+                    break;
+            }
+        }
+    }
+    // A key pressed now: its CP437 character, or character 0 and the PC scan code of a key
+    // without one. It goes into the keyboard buffer, or is lost with a beep when that is full.
     virtual void key(std::uint8_t character, std::uint8_t scan_code) = 0;
-    // How many keys a machine may hand over now, in one wait. A machine takes no more keys
-    // than that from the system and leaves the rest waiting there in order, so that a paste
-    // into a program that reads arrives whole. While the keyboard buffer has room this is that
-    // room; once it is full the program is not reading, and keys typed then are lost with a
-    // beep as on a PC rather than piling up behind it, a bounded number at a time.
+    // How many more keys the program takes in this wait before the console queues them. A
+    // machine that cannot put back what it read from the system (a terminal's bytes, each one
+    // key at most) reads no more than that, so that what is not taken waits in the system. While
+    // the keyboard buffer has room this is that room; once it is full the program is not
+    // reading, and keys typed then are lost with a beep as on a PC rather than piling up behind
+    // it, a bounded number at a time.
     virtual std::size_t key_room() const = 0;
     // Ctrl+Break: sets the break flag, does not end the program.
     virtual void break_request() = 0;
@@ -68,6 +106,10 @@ constexpr bool present_due(bool changed, std::int64_t now_ns, std::int64_t last_
     return changed && (now_ns - last_present_ns >= frame_ns || deadline_ns - now_ns > frame_ns);
 }
 
+// The PC speaker's beep, which every machine sounds as a square wave of this pitch and length.
+inline constexpr int beep_hz = 800;
+inline constexpr int beep_ms = 100;
+
 class Machine {
 public:
     virtual ~Machine() = default;
@@ -93,6 +135,7 @@ public:
                                  InputSink& input) = 0;
     virtual bool set_date(const CalendarDate& date, std::string& refusal, InputSink& input) = 0;
 
+    // One beep of beep_hz for beep_ms, or nothing where the machine has no sound.
     virtual void beep() = 0;
     // The pointer is shown only while an alert box waits for it.
     virtual void show_pointer(bool visible) = 0;

@@ -17,7 +17,16 @@ constexpr std::int64_t input_wait_ns = 1'000'000'000;
 }  // namespace
 
 void Console::wait_until(std::int64_t deadline_ns) {
-    machine_.wait(deadline_ns, *this);
+    // While the keyboard buffer has room, a wait takes that much; once it is full, a bounded
+    // number of keys at a time, which are lost with a beep.
+    const std::size_t used = keyboard_.size();
+    const bool held = !input_queue_.empty();
+    input_queue_.begin_wait(used < keyboard_capacity ? keyboard_capacity - used
+                                                     : keyboard_capacity);
+    // What waits with the console from earlier comes first, and the program takes it at once:
+    // the machine only looks what has arrived since, as for input waiting in the system.
+    take_queued_input();
+    machine_.wait(held ? std::min(deadline_ns, machine_.monotonic_ns()) : deadline_ns, *this);
     waited_since_poll_ = true;
     if (end_status_) throw ProgramEnd{*end_status_};
 }

@@ -173,8 +173,7 @@ std::unique_ptr<Machine> open_window(bool automatic) {
 }
 
 MachineUnavailable terminal_unusable(const std::string& why) {
-    return MachineUnavailable("Laufzeitfehler 61: Terminal nicht nutzbar (" + why +
-                              ") / runtime error 61: cannot use the terminal (" + why + ")");
+    return MachineUnavailable(terminal::unusable_message(why));
 }
 
 std::unique_ptr<Machine> open_terminal(bool plain) {

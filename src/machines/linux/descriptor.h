@@ -21,6 +21,8 @@ public:
 
     int get() const { return fd_; }
     explicit operator bool() const { return fd_ >= 0; }
+    // Hands the descriptor to a new owner (a stream from fdopen) and holds none.
+    int release() { return std::exchange(fd_, -1); }
     // Closes the one held, if any, and holds `fd` instead.
     void reset(int fd = -1) {
         if (fd_ >= 0) close(fd_);

@@ -15,6 +15,7 @@ namespace {
 class EndWatch final : public InputSink {
 public:
     explicit EndWatch(InputSink& console) : console_(console) {}
+    void arrived(std::span<const InputEvent> events) override { console_.arrived(events); }
     void key(std::uint8_t character, std::uint8_t scan_code) override {
         console_.key(character, scan_code);
     }

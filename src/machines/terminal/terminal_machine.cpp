@@ -24,7 +24,9 @@
 #include <limits>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
+#include "machines/linux/descriptor.h"
 #include "machines/linux/end_by_signal.h"
 #include "machines/linux/printer.h"
 #include "machines/linux/system_clock.h"
@@ -33,9 +35,15 @@
 
 namespace stundenring::terminal {
 
+std::string unusable_message(const std::string& why) {
+    return "Laufzeitfehler 61: Terminal nicht nutzbar (" + why +
+           ") / runtime error 61: cannot use the terminal (" + why + ")";
+}
+
 namespace {
 
-// The state the signal handlers share with the machine; plain flags and descriptors only.
+// The state the signal handlers share with the machine; plain flags and descriptors only. The
+// machine owns the descriptors and sets these to -1 before they are closed.
 bool machine_exists = false;
 volatile std::sig_atomic_t end_signal = 0;
 volatile std::sig_atomic_t resized = 0;
@@ -46,10 +54,10 @@ volatile std::sig_atomic_t output_busy = 0;
 // Set while the last output runs against its deadline (SIGALRM).
 volatile std::sig_atomic_t output_deadline_armed = 0;
 volatile std::sig_atomic_t output_cut = 0;
-int wake_pipe[2] = {-1, -1};  // a handler writes a byte so that the poll wakes at once
-int curses_fd = -1;           // curses' own descriptor of the terminal, for output and modes
-int null_fd = -1;             // /dev/null, put in its place to cut curses off
-int restore_fd = -1;          // the terminal without blocking, for the restore without curses
+int wake_fd = -1;     // a handler writes a byte so that the poll wakes at once
+int curses_fd = -1;   // curses' own descriptor of the terminal, for output and modes
+int null_fd = -1;     // /dev/null, put in its place to cut curses off
+int restore_fd = -1;  // the terminal without blocking, for the restore without curses
 termios saved_modes{};
 // The file status flags of standard input and output before the start: a shell may leave the
 // terminal without blocking, on which curses would spin on a terminal that has stopped
@@ -74,7 +82,7 @@ constexpr long last_output_limit_us = 100'000;
 
 void wake() {
     const char byte = 0;
-    if (wake_pipe[1] >= 0 && write(wake_pipe[1], &byte, 1) < 0) {
+    if (wake_fd >= 0 && write(wake_fd, &byte, 1) < 0) {
         // A full pipe already holds a wake-up.
     }
 }
@@ -229,11 +237,10 @@ bool suspend_key_allowed() {
     return handled[SIGTSTP];
 }
 
-void close_descriptors() {
-    for (int* fd : {&wake_pipe[0], &wake_pipe[1], &null_fd, &restore_fd}) {
-        if (*fd >= 0 && *fd != STDOUT_FILENO) close(*fd);
+// Before the machine's owners close them, after the handlers are restored.
+void forget_descriptors() {
+    for (int* fd : {&wake_fd, &curses_fd, &null_fd, &restore_fd})
         *fd = -1;
-    }
 }
 
 // The last output must end even on a terminal that has stopped reading: after the limit,
@@ -293,8 +300,7 @@ private:
 };
 
 std::runtime_error unusable(const std::string& why) {
-    return std::runtime_error("Laufzeitfehler 61: Terminal nicht nutzbar (" + why +
-                              ") / runtime error 61: cannot use the terminal (" + why + ")");
+    return std::runtime_error(unusable_message(why));
 }
 
 // The locale's character set when it names a single-byte one (Latin-1, Latin-9); else UTF-8,
@@ -359,28 +365,31 @@ TerminalMachine::TerminalMachine(bool plain) : plain_(plain) {
             delscreen(curses_);
             curses_ = nullptr;
         }
-        if (curses_out_ != nullptr) {
-            std::fclose(curses_out_);  // and curses_fd with it
-        } else if (curses_fd >= 0) {
-            close(curses_fd);
-        }
-        curses_out_ = nullptr;
         curses_fd = -1;
+        if (curses_out_ != nullptr) std::fclose(curses_out_);  // and curses' descriptor with it
+        curses_out_ = nullptr;
         give_back_descriptor_flags();
         restore_handlers();
-        close_descriptors();
+        forget_descriptors();
         return unusable(why);
     };
     // curses gets a descriptor of its own, which cut_output can replace without touching the
     // terminal's.
-    curses_fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-    curses_out_ = curses_fd >= 0 ? fdopen(curses_fd, "w") : nullptr;
-    null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    restore_fd = open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (restore_fd < 0) restore_fd = STDOUT_FILENO;  // blocking, but better than nothing
+    // Its stream owns it once made.
+    linux_system::Descriptor curses_own(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3));
+    curses_out_ = curses_own ? fdopen(curses_own.get(), "w") : nullptr;
+    if (curses_out_ != nullptr) curses_fd = curses_own.release();
+    null_.reset(open("/dev/null", O_WRONLY | O_CLOEXEC));
+    null_fd = null_.get();
+    restore_.reset(open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    restore_fd = restore_ ? restore_.get() : STDOUT_FILENO;  // blocking, but better than nothing
+    int wake_pipe[2] = {-1, -1};
     if (curses_out_ == nullptr || pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0)
         throw give_up("pipe2");
-    steady_sleep_.emplace({STDIN_FILENO, wake_pipe[0], clock_watch_.descriptor()});
+    wake_read_.reset(wake_pipe[0]);
+    wake_write_.reset(wake_pipe[1]);
+    wake_fd = wake_write_.get();
+    steady_sleep_.emplace({STDIN_FILENO, wake_read_.get(), clock_watch_.descriptor()});
     install_handlers();
     take_descriptor_flags();
     // The size the terminal itself tells, whatever LINES and COLUMNS of the environment say:
@@ -439,11 +448,11 @@ TerminalMachine::~TerminalMachine() {
     disarm_output_deadline();
     if (output_cut != 0) restore_without_curses();
     delscreen(curses_);
-    std::fclose(curses_out_);
     curses_fd = -1;
+    std::fclose(curses_out_);
     give_back_descriptor_flags();
     restore_handlers();
-    close_descriptors();
+    forget_descriptors();
     if (const int signal_number = end_signal; signal_number != 0)
         linux_system::end_by_signal(signal_number);
 }
@@ -656,7 +665,7 @@ int TerminalMachine::sleep_until(std::int64_t deadline_ns, pollfd& terminal,
         std::array<pollfd, 6> watched{};
         assert(also_watched.size() + 2 <= watched.size());
         watched[0] = terminal;
-        watched[1] = {wake_pipe[0], POLLIN, 0};
+        watched[1] = {wake_read_.get(), POLLIN, 0};
         std::copy(also_watched.begin(), also_watched.end(), watched.begin() + 2);
         const timespec timeout = linux_system::time_until(deadline_ns);
         ready = ppoll(watched.data(), 2 + also_watched.size(), &timeout, nullptr);
@@ -667,7 +676,7 @@ int TerminalMachine::sleep_until(std::int64_t deadline_ns, pollfd& terminal,
     }
     if (ready > 0 && woken) {
         char drained[64];
-        while (read(wake_pipe[0], drained, sizeof drained) > 0) {
+        while (read(wake_read_.get(), drained, sizeof drained) > 0) {
         }
     }
     return ready;
@@ -750,42 +759,40 @@ void TerminalMachine::wait_on_errand(std::span<pollfd> descriptors, std::int64_t
 }
 
 void TerminalMachine::read_input(InputSink& input, bool settle_open) {
-    std::size_t room = input.key_room();
-    const auto deliver = [&] {
-        while (room > 0 && !suspend_key_ && parser_.has_input()) {
-            const ParsedInput parsed = parser_.take();
-            const bool served = served_inputs_ > 0;
-            if (served) --served_inputs_;
-            if (parsed.kind == ParsedInput::suspend_request && suspend_key_allowed()) {
-                suspend_key_ = !served;  // the next look at the signals stops; the rest waits
-            } else if (parsed.kind == ParsedInput::key ||
-                       parsed.kind == ParsedInput::suspend_request) {
-                input.key(parsed.character, parsed.scan_code);
-                --room;
-            } else if (parsed.kind == ParsedInput::break_request) {
-                input.break_request();
-            } else if (screen_ != nullptr) {
-                const CellOffset origin = image_origin(size_, screen_->rows());
-                if (const auto click =
-                        translate_click(parsed.column - origin.column, parsed.row - origin.row,
-                                        parsed.pressed, screen_->rows(), screen_->cell_height))
-                    input.mouse(click->x, click->y, click->left_button);
-            }
-        }
-    };
-    while (true) {
-        parser_.timeout(monotonic_ns());
-        deliver();
-        // No more bytes than there is room for keys, as a byte makes one key at most: the rest
-        // waits in the terminal's queue, in order, until the console has taken these.
-        if (room == 0 || suspend_key_ || parser_.has_input() || read_waiting_bytes(room) == 0)
-            break;
-        deliver();
-    }
+    parser_.timeout(monotonic_ns());
+    hand_over(input);
+    // No more bytes than the console takes keys in this wait, as a byte makes one key at most:
+    // the rest waits in the terminal's queue, in order (after a suspend key, for the shell),
+    // and a flood the program does not read stays there, not in the program.
+    while (!suspend_key_ && read_waiting_bytes(input.key_room()) > 0)
+        hand_over(input);
     if (settle_open && !suspend_key_) {
         parser_.flush();
-        deliver();
+        hand_over(input);
     }
+}
+
+void TerminalMachine::hand_over(InputSink& input) {
+    std::vector<InputEvent> events;
+    while (!suspend_key_ && parser_.has_input()) {
+        const ParsedInput parsed = parser_.take();
+        const bool served = served_inputs_ > 0;
+        if (served) --served_inputs_;
+        if (parsed.kind == ParsedInput::suspend_request && suspend_key_allowed()) {
+            suspend_key_ = !served;  // the next look at the signals stops; the rest waits
+        } else if (parsed.kind == ParsedInput::key || parsed.kind == ParsedInput::suspend_request) {
+            events.push_back({InputEvent::key, parsed.character, parsed.scan_code});
+        } else if (parsed.kind == ParsedInput::break_request) {
+            events.push_back({InputEvent::break_request});
+        } else if (screen_ != nullptr) {
+            const CellOffset origin = image_origin(size_, screen_->rows());
+            if (const auto click =
+                    translate_click(parsed.column - origin.column, parsed.row - origin.row,
+                                    parsed.pressed, screen_->rows(), screen_->cell_height))
+                events.push_back({InputEvent::mouse, 0, 0, click->x, click->y, click->left_button});
+        }
+    }
+    if (!events.empty()) input.arrived(events);
 }
 
 std::size_t TerminalMachine::read_waiting_bytes(std::size_t most_bytes) {

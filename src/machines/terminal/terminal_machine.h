@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "machines/linux/descriptor.h"
 #include "machines/linux/descriptor_sleep.h"
 #include "machines/linux/system_clock.h"
 #include "machines/linux/linux_machine.h"
@@ -22,6 +23,9 @@
 struct screen;  // curses' SCREEN, kept out of this header with the rest of curses.h
 
 namespace stundenring::terminal {
+
+// Why the terminal cannot be used, as the one line of runtime error 61.
+std::string unusable_message(const std::string& why);
 
 // Takes over the terminal of standard input and output; only one may exist at a time. Throws
 // std::runtime_error when curses cannot drive that terminal or it cannot show the program. The
@@ -72,14 +76,22 @@ private:
     int sleep_until(std::int64_t deadline_ns, pollfd& terminal, std::span<pollfd> also_watched);
     // True, after an end request, when the terminal's poll events say that it is gone.
     bool end_if_gone(short terminal_events, InputSink& input);
-    // Keys, clicks and the break from the bytes that have arrived, no more keys than the console
-    // has room for; with `settle_open`, a sequence begun is settled at once.
+    // Keys, clicks and the break from the bytes that have arrived, no more bytes than the
+    // console takes keys; with `settle_open`, a sequence begun is settled at once.
     void read_input(InputSink& input, bool settle_open);
+    // Everything the parser has made, up to a suspend key, to `input`.
+    void hand_over(InputSink& input);
     // Reads up to most_bytes of what waits in the terminal into the parser; how many it read.
     std::size_t read_waiting_bytes(std::size_t most_bytes);
     void write_cell(int row, int column, const TerminalCell& cell);
     short pair_for(const CursesColours& colours);
 
+    // Declared first, closed last: what the handlers use (their plain copies are forgotten
+    // first) and what the sleeps watch.
+    linux_system::Descriptor wake_read_;   // the wake-up pipe, read end
+    linux_system::Descriptor wake_write_;  // and the end the handlers write to
+    linux_system::Descriptor null_;        // /dev/null, to cut curses off
+    linux_system::Descriptor restore_;     // the terminal without blocking
     ::screen* curses_ = nullptr;
     std::FILE* curses_out_ = nullptr;
     const Framebuffer* screen_ = nullptr;

@@ -22,12 +22,6 @@ namespace {
 
 // Far deadlines wake once in a while, which costs nothing.
 constexpr double longest_wait_ms = 60'000;
-// Events handed over in one wait: all that have arrived, but bounded so that a flood (a
-// held key, a wild mouse) still lets the program run. Beyond the queue's bound they are lost,
-// as on a PC whose keyboard buffer is full. Pasted text is one event however long, in its
-// place among the others, and arrives whole, as in a terminal.
-constexpr std::size_t events_per_wait = 256;
-constexpr std::size_t queue_limit = 4096;
 // How far the page's clock may move against the monotonic one between two waits before that
 // counts as a set: the browser reads both in whole milliseconds or coarser, and a clock daemon
 // steps the clock only by more than this (ntpd at 128 ms), slewing it otherwise.
@@ -248,9 +242,6 @@ EM_JS(void, stundenring_page_end, (int line_height), {
 
 WebMachine* page_machine = nullptr;  // the one the page's copy control asks
 
-constexpr int beep_hz = 800;  // as the window's beep
-constexpr int beep_ms = 100;
-
 }  // namespace
 
 WebMachine::WebMachine(std::unique_ptr<const TimeZone> clock_zone)
@@ -315,32 +306,10 @@ void WebMachine::wait(std::int64_t deadline_ns, InputSink& input) {
     // A break is no key: it is the program's at once, whatever waits before it, as Ctrl+Break
     // was on a PC.
     if (std::exchange(break_requested_, false)) input.break_request();
-    // No more keys than the console has room for: the rest, and what follows them, wait
-    // here in order, so that a paste arrives whole.
-    std::size_t key_room = input.key_room();
-    for (std::size_t taken = 0; taken < events_per_wait && !events_.empty(); ++taken) {
-        Event& event = events_.front();
-        if ((event.kind == Event::key || event.kind == Event::typed) && key_room == 0) break;
-        switch (event.kind) {
-            case Event::key:
-                input.key(event.character, event.scan_code);
-                --key_room;
-                break;
-            case Event::typed: {
-                const std::size_t typed = std::min(key_room, event.keys.size());
-                for (std::size_t i = 0; i < typed; ++i)
-                    input.key(static_cast<std::uint8_t>(event.keys[i]), 0);
-                key_room -= typed;
-                event.keys.erase(0, typed);
-                if (!event.keys.empty()) return;  // the rest when the console has room
-                break;
-            }
-            case Event::mouse:
-                input.mouse(event.x, event.y, event.left_button);
-                break;
-        }
-        events_.pop_front();
-    }
+    // Everything that came since the last wait, in order; the console keeps what the program
+    // does not take now, so that a paste arrives whole.
+    input.arrived(events_);
+    events_.clear();
 }
 
 void WebMachine::tell_clock_step(InputSink& input) {
@@ -354,28 +323,19 @@ void WebMachine::tell_clock_step(InputSink& input) {
     if (std::exchange(shown_again_, false) || moved) input.clock_step();
 }
 
-void WebMachine::queue(const Event& event) {
+void WebMachine::queue(const InputEvent& event) {
     take_paste();  // text typed before the event comes before it
-    // Of a run of moves only the last position counts.
-    if (event.kind == Event::mouse && !events_.empty() && events_.back().kind == Event::mouse &&
-        events_.back().left_button == event.left_button)
-        events_.back() = event;
-    else if (events_.size() < queue_limit)
-        events_.push_back(event);
+    events_.push_back(event);
     stundenring_page_wake();
 }
 
 void WebMachine::take_paste() {
     char* const pasted = stundenring_page_take_paste();
     if (pasted == nullptr) return;
-    const std::string keys = paste_keys(pasted);
+    std::string keys = paste_keys(pasted);
     std::free(pasted);
-    if (keys.empty()) return;
     // However long, it is one event: a paste is never cut short.
-    if (!events_.empty() && events_.back().kind == Event::typed)
-        events_.back().keys += keys;
-    else
-        events_.push_back({Event::typed, 0, 0, 0, 0, false, keys});
+    if (!keys.empty()) events_.push_back({InputEvent::typed, 0, 0, 0, 0, false, std::move(keys)});
 }
 
 EM_BOOL WebMachine::on_key_down(int, const EmscriptenKeyboardEvent* event, void* data) {
@@ -387,7 +347,7 @@ EM_BOOL WebMachine::on_key_down(int, const EmscriptenKeyboardEvent* event, void*
                                            event->metaKey != 0, event->shiftKey != 0});
     switch (action.kind) {
         case KeyAction::key:
-            machine.queue({Event::key, action.character, action.scan_code});
+            machine.queue({InputEvent::key, action.character, action.scan_code});
             break;
         case KeyAction::break_request:
             machine.break_requested_ = true;
@@ -417,7 +377,7 @@ EM_BOOL WebMachine::on_mouse(int type, const EmscriptenMouseEvent* event, void* 
     const auto pixel = window::framebuffer_point(
         {static_cast<int>(event->clientX * ratio), static_cast<int>(event->clientY * ratio)},
         machine.picture().rect, machine.screen_->height, release);
-    if (pixel) machine.queue({Event::mouse, 0, 0, pixel->x, pixel->y, left_button});
+    if (pixel) machine.queue({InputEvent::mouse, 0, 0, pixel->x, pixel->y, left_button});
     return EM_FALSE;
 }
 

@@ -4,11 +4,11 @@
 #include <emscripten/html5.h>
 
 #include <cstdint>
-#include <deque>
 #include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/machine.h"
 #include "core/zones.h"
@@ -56,24 +56,13 @@ public:
     const std::string& overview_copy_now();
 
 private:
-    struct Event {
-        // typed: keys pasted or typed by the soft keyboard, as CP437 characters.
-        enum Kind { key, typed, mouse } kind;
-        std::uint8_t character = 0;
-        std::uint8_t scan_code = 0;
-        int x = 0;
-        int y = 0;
-        bool left_button = false;
-        std::string keys = {};
-    };
-
     static EM_BOOL on_key_down(int type, const EmscriptenKeyboardEvent* event, void* machine);
     static EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* event, void* machine);
     static EM_BOOL on_visibility(int type, const EmscriptenVisibilityChangeEvent* event,
                                  void* machine);
     static EM_BOOL on_frame(double time_ms, void* machine);
 
-    void queue(const Event& event);
+    void queue(const InputEvent& event);
     // Queues what was pasted or typed since the last look, after the events before it.
     void take_paste();
     // Tells `input` when what the console foresaw from the page's clock may no longer hold.
@@ -94,8 +83,8 @@ private:
     std::uint64_t text_fingerprint_ = 0;
     std::string told_text_;
     std::string overview_copy_;
-    std::deque<Event> events_;
-    long frame_request_ = 0;  // the animation frame asked for, or 0
+    std::vector<InputEvent> events_;  // since the last wait, in order
+    long frame_request_ = 0;          // the animation frame asked for, or 0
     // The page's clock less the monotonic one at the last wait, in ms; NaN before the first.
     double clock_offset_ms_ = std::numeric_limits<double>::quiet_NaN();
     bool shown_again_ = false;      // visible again since the last wait

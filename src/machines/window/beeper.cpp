@@ -3,13 +3,13 @@
 
 #include <SDL.h>
 
+#include "console/machine.h"
+
 namespace stundenring::window {
 
 namespace {
 
 constexpr int sample_rate = 22050;
-constexpr int beep_hz = 800;
-constexpr int beep_ms = 100;
 constexpr std::int16_t amplitude = 6000;  // well below full scale: a beep, not a blast
 
 }  // namespace

@@ -30,9 +30,6 @@ constexpr std::int64_t pump_interval_ns = 1'000'000'000;
 // Where SDL sleeps by itself (Wayland), an errand's descriptors are looked at in turns of this
 // length, as SDL offers no descriptor to sleep on beside them.
 constexpr std::int64_t errand_turn_ns = 10'000'000;
-// Events taken in one wait: all that have arrived, but bounded so that a flood still lets the
-// program run.
-constexpr int events_per_wait = 256;
 // A window manager that offers to tell the frame's size does so as it takes the window in;
 // one that has not after this long is taken to draw none.
 constexpr std::int64_t frame_wait_limit_ns = 1'000'000'000;
@@ -297,23 +294,23 @@ bool WindowMachine::take_end_signal(InputSink& input) {
 bool WindowMachine::take_events(InputSink& input) {
     SDL_PumpEvents();
     last_pump_ns_ = monotonic_ns();
-    // No more keys than the console has room for: the rest wait in SDL's queue, in order.
-    std::size_t room = input.key_room();
+    // All that SDL has queued, which the pump bounds; the console keeps what the program does
+    // not take in this wait.
+    std::vector<InputEvent> arrived;
     SDL_Event event;
-    int taken = 0;
-    while (taken < events_per_wait && room > 0 &&
-           SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
-        room -= std::min(room, handle(event, input));
-        ++taken;
+    bool taken = false;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+        handle(event, arrived, input);
+        taken = true;
     }
-    return taken > 0;
+    if (!arrived.empty()) input.arrived(arrived);
+    return taken;
 }
 
-std::size_t WindowMachine::handle(const SDL_Event& event, InputSink& input) {
-    std::size_t keys = 0;
+void WindowMachine::handle(const SDL_Event& event, std::vector<InputEvent>& arrived,
+                           InputSink& input) {
     const auto key = [&](std::uint8_t character, std::uint8_t scan_code) {
-        input.key(character, scan_code);
-        ++keys;
+        arrived.push_back({InputEvent::key, character, scan_code});
     };
     switch (event.type) {
         case SDL_QUIT:  // the last window closed
@@ -360,20 +357,21 @@ std::size_t WindowMachine::handle(const SDL_Event& event, InputSink& input) {
             pressed_modifiers_ = pressed.mod;
             const KeyAction action = translate_key_down(pressed.scancode, pressed.sym, pressed.mod);
             if (action.kind == KeyAction::key) key(action.character, action.scan_code);
-            if (action.kind == KeyAction::break_request) input.break_request();
+            if (action.kind == KeyAction::break_request)
+                arrived.push_back({InputEvent::break_request});
             if (action.kind == KeyAction::toggle_full_screen && event.key.repeat == 0)
                 toggle_full_screen();
             break;
         }
         case SDL_MOUSEMOTION:
             report_mouse(event.motion.x, event.motion.y,
-                         (event.motion.state & SDL_BUTTON_LMASK) != 0, false, input);
+                         (event.motion.state & SDL_BUTTON_LMASK) != 0, false, arrived);
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             if (event.button.button == SDL_BUTTON_LEFT) {
                 const bool down = event.type == SDL_MOUSEBUTTONDOWN;
-                report_mouse(event.button.x, event.button.y, down, !down, input);
+                report_mouse(event.button.x, event.button.y, down, !down, arrived);
             }
             break;
         case SDL_AUDIODEVICEREMOVED:
@@ -382,16 +380,16 @@ std::size_t WindowMachine::handle(const SDL_Event& event, InputSink& input) {
         default:
             break;
     }
-    return keys;
 }
 
-void WindowMachine::report_mouse(int x, int y, bool left_button, bool release, InputSink& input) {
+void WindowMachine::report_mouse(int x, int y, bool left_button, bool release,
+                                 std::vector<InputEvent>& arrived) {
     if (screen_ == nullptr) return;
     // Mouse positions come in the window's units, which a high-DPI output may multiply.
     Size window;
     SDL_GetWindowSize(window_, &window.width, &window.height);
     if (const auto pixel = framebuffer_point({x, y}, window, screen_->height, release))
-        input.mouse(pixel->x, pixel->y, left_button);
+        arrived.push_back({InputEvent::mouse, 0, 0, pixel->x, pixel->y, left_button});
 }
 
 void WindowMachine::toggle_full_screen() {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "machines/linux/descriptor_sleep.h"
 #include "machines/linux/linux_machine.h"
@@ -59,9 +60,10 @@ private:
     bool take_end_signal(InputSink& input);
     // Takes what SDL and the display have delivered to the input; false when nothing came.
     bool take_events(InputSink& input);
-    // Hands the event's input to the console; the number of keys it gave.
-    std::size_t handle(const SDL_Event& event, InputSink& input);
-    void report_mouse(int x, int y, bool left_button, bool release, InputSink& input);
+    // Adds the event's keys, clicks and break to `arrived`; an end goes to `input` at once.
+    void handle(const SDL_Event& event, std::vector<InputEvent>& arrived, InputSink& input);
+    void report_mouse(int x, int y, bool left_button, bool release,
+                      std::vector<InputEvent>& arrived);
     void toggle_full_screen();
 
     EndSignals end_signals_;      // first: it must outlive SDL
