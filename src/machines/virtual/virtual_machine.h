@@ -68,7 +68,7 @@ public:
     void stop_program_for(std::int64_t duration_ns);
     // The action runs inside the program's wait once virtual time is due to pass
     // now + delay_ns: when the program has done all it does up to that instant, where a test
-    // in lockstep that ran to it acts. So a test drives a program that runs on its own thread.
+    // in lockstep that ran to it acts. So a test drives a program that runs on the test's own thread.
     // Actions due at the same instant run in the order given; one may shut_down() the program.
     void act_later(std::int64_t delay_ns, std::function<void()> action);
 
