@@ -97,7 +97,7 @@ TEST(AlertBoxTest, SizeRuleRefusesBoxesTooWideOrTooTall) {
     EXPECT_EQ(alert_size(parse_alert(1, "a|b", "ENDE"), 14)->height, (2 + 2) * 14 + 2 * 14);
 }
 
-// The box on the screen of a console running on its own thread.
+// The box on the screen of a console run in lockstep with the test.
 class AlertBoxFlowTest : public ::testing::Test {
 protected:
     void open(int icon, std::string text, int default_button, std::string buttons) {

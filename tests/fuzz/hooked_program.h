@@ -1,5 +1,5 @@
 // The whole program on the virtual machine with a machine in between, whose hooks see every
-// wait and every clock set on the program's own thread, where the program's state is at hand.
+// wait and every clock set from inside the program, where the program's state is at hand.
 #pragma once
 
 #include <cstdint>
@@ -66,7 +66,7 @@ public:
     AppState& state() { return program.state(); }
 
     VirtualRun run;
-    // The frame that calls the program on its thread: stack depths are measured from it.
+    // The frame that calls the program on its own stack: stack depths are measured from it.
     std::uintptr_t thread_top = 0;
     HookedMachine machine{run.machine};
     Console console{machine};

@@ -1,7 +1,6 @@
 // Fuzzes the whole program on the virtual machine with keys, clicks, breaks and wall-clock
 // changes: it keeps running, shows a known screen, and sets the clock only from menu item 3.
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -173,12 +172,11 @@ private:
 
     ScreenId first_;
     Bytes bytes_;
-    // Written here, read on the program's thread while this one waits for it.
-    std::atomic<int> threes_typed_{0};
+    int threes_typed_ = 0;
     int date_sets_ = 0;
     int time_sets_ = 0;
     int waits_ = 0;
-    testing::HookedProgram program_;  // last, so that its thread stops before the rest goes
+    testing::HookedProgram program_;  // last, so that its program unwinds before the rest goes
 };
 
 }  // namespace

@@ -101,7 +101,7 @@ private:
 
     long long passes_ = 0;
     std::uintptr_t lowest_frame_ = std::numeric_limits<std::uintptr_t>::max();
-    testing::HookedProgram program_;  // last, so that its thread stops before the rest goes
+    testing::HookedProgram program_;  // last, so that its program unwinds before the rest goes
 };
 
 double seconds_since(std::chrono::steady_clock::time_point start) {

@@ -1,13 +1,13 @@
-// Runs console code, or the whole program, on the virtual machine on its own thread, in
-// lockstep with a test.
+// Runs console code, or the whole program, on the virtual machine in lockstep with a test, on
+// the test's own thread.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "app/program.h"
 #include "console/console.h"
@@ -28,14 +28,15 @@ public:
     VirtualRun(const VirtualRun&) = delete;
     VirtualRun& operator=(const VirtualRun&) = delete;
 
-    // Starts `body` on its own thread; returns once it waits for the first time, with no
+    // Starts `body` on a stack of its own; returns once it waits for the first time, with no
     // virtual time spent. Its result is the exit status.
     void start(std::function<int()> body);
-    // Unwinds the body from its wait and joins its thread; the destructors call it.
+    // Unwinds the body from its wait; the destructors call it.
     void stop();
 
-    // Lets the body run until virtual time has moved on by the duration.
-    void run_for_ns(std::int64_t duration_ns) { machine.run_for(duration_ns); }
+    // Lets the body run until virtual time has moved on by the duration: an action at that
+    // instant (VirtualMachine::act_later) hands back to the test, the body still in its wait.
+    void run_for_ns(std::int64_t duration_ns);
     // Until just after the tick count, counted from the start, reaches `tick`.
     void run_until_tick(std::int64_t tick);
     // Until the end of pass `passes` (from 1) of a main cycle begun at the start.
@@ -61,9 +62,10 @@ public:
     Console console{machine};
 
 private:
+    struct Body;
     std::int64_t start_ns_ = 0;
     std::optional<int> exit_status_;
-    std::thread thread_;
+    std::unique_ptr<Body> body_;
 };
 
 // The whole program, from its intro; with zones, in true local times.

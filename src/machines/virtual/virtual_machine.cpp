@@ -5,6 +5,7 @@
 #include <cassert>
 #include <chrono>
 #include <iterator>
+#include <limits>
 #include <utility>
 
 #include "machines/virtual/png_writer.h"
@@ -52,13 +53,11 @@ VirtualMachine::VirtualMachine() {
 }
 
 bool VirtualMachine::show_mode(const Framebuffer& screen) {
-    std::lock_guard lock(mutex_);
     screen_ = &screen;
     return graphics_modes_ || screen.mode == VideoMode::text_80x25;
 }
 
 void VirtualMachine::wait(std::int64_t deadline_ns, InputSink& input) {
-    std::unique_lock lock(mutex_);
     ++waits_;
     const auto due = [&] { return !pending_.empty() && pending_.front().due_ns <= now_ns_; };
     while (true) {
@@ -71,8 +70,6 @@ void VirtualMachine::wait(std::int64_t deadline_ns, InputSink& input) {
             }
             const bool stepped = std::exchange(clock_stepped_, false);
             const bool continued = std::exchange(continued_, false);
-            // Delivered without the lock: the console may beep while it takes a key.
-            lock.unlock();
             if (stepped) input.clock_step();
             if (continued) input.continued(stopped_at_ns_);
             for (const Input& event : inputs)
@@ -83,28 +80,14 @@ void VirtualMachine::wait(std::int64_t deadline_ns, InputSink& input) {
         const std::int64_t next_input =
             pending_.empty() ? std::numeric_limits<std::int64_t>::max() : pending_.front().due_ns;
         const std::int64_t target = std::min(deadline_ns, next_input);
-        if (!actions_.empty() && actions_.front().due_ns < target &&
-            actions_.front().due_ns <= limit_ns_) {
+        if (!actions_.empty() && actions_.front().due_ns < target) {
             now_ns_ = std::max(now_ns_, actions_.front().due_ns);
             const std::function<void()> action = std::move(actions_.front().run);
             actions_.pop_front();
-            // Without the lock: an action drives the machine as a test does.
-            lock.unlock();
             action();
-            lock.lock();
             continue;
         }
-        if (target <= limit_ns_) {
-            now_ns_ = target;
-            continue;
-        }
-        now_ns_ = limit_ns_;
-        parked_ = true;
-        changed_.notify_all();
-        changed_.wait(lock, [&] {
-            return shutting_down_ || limit_ns_ > now_ns_ || due() || clock_stepped_ || continued_;
-        });
-        parked_ = false;
+        now_ns_ = target;
     }
 }
 
@@ -126,14 +109,11 @@ void VirtualMachine::deliver(const Input& event, InputSink& input) {
 }
 
 void VirtualMachine::schedule(std::int64_t delay_ns, Input event) {
-    std::lock_guard lock(mutex_);
     event.due_ns = now_ns_ + delay_ns;
     insert_in_time_order(pending_, event);
-    if (delay_ns <= 0) wake_parked_program();
 }
 
 void VirtualMachine::act_later(std::int64_t delay_ns, std::function<void()> action) {
-    std::lock_guard lock(mutex_);
     insert_in_time_order(actions_, Action{now_ns_ + delay_ns, std::move(action)});
 }
 
@@ -142,19 +122,16 @@ std::int64_t VirtualMachine::monotonic_ns() {
 }
 
 std::int64_t VirtualMachine::now_ns() const {
-    std::lock_guard lock(mutex_);
     return now_ns_;
 }
 
 LocalDateTime VirtualMachine::local_time() {
-    std::lock_guard lock(mutex_);
     LocalDateTime reading = civil(now_ns_ + wall_offset_ns_);
     reading.utc_offset_seconds = utc_offset_seconds_;
     return reading;
 }
 
 void VirtualMachine::set_wall_clock(const LocalDateTime& wall) {
-    std::lock_guard lock(mutex_);
     wall_offset_ns_ = wall_ns(wall) - now_ns_;
     utc_offset_seconds_ = wall.utc_offset_seconds;
     // A program that has begun to wait hears of it, as from a real system clock; the clock
@@ -163,21 +140,12 @@ void VirtualMachine::set_wall_clock(const LocalDateTime& wall) {
 }
 
 void VirtualMachine::step_wall_clock(std::int64_t by_ns) {
-    std::lock_guard lock(mutex_);
     wall_offset_ns_ += by_ns;
     note_clock_step();
 }
 
 void VirtualMachine::note_clock_step() {
-    if (waits_ == 0) return;
-    clock_stepped_ = true;
-    wake_parked_program();
-}
-
-void VirtualMachine::wake_parked_program() {
-    // A parked program wakes for it: until it parks again, run_for(0) waits for it.
-    parked_ = false;
-    changed_.notify_all();
+    if (waits_ > 0) clock_stepped_ = true;
 }
 
 bool VirtualMachine::set_time_of_day(const TimeOfDay& time, std::string& refusal, InputSink&) {
@@ -206,17 +174,14 @@ bool VirtualMachine::set_date(const CalendarDate& date, std::string& refusal, In
 }
 
 void VirtualMachine::beep() {
-    std::lock_guard lock(mutex_);
     ++beeps_;
 }
 
 int VirtualMachine::wait_count() const {
-    std::lock_guard lock(mutex_);
     return waits_;
 }
 
 int VirtualMachine::beep_count() const {
-    std::lock_guard lock(mutex_);
     return beeps_;
 }
 
@@ -266,42 +231,13 @@ bool VirtualMachine::print(std::string_view page, std::string& failure, InputSin
 }
 
 void VirtualMachine::advance_ns(std::int64_t duration_ns) {
-    std::lock_guard lock(mutex_);
     now_ns_ += duration_ns;
 }
 
 void VirtualMachine::stop_program_for(std::int64_t duration_ns) {
-    std::lock_guard lock(mutex_);
     if (!continued_) stopped_at_ns_ = now_ns_;
     now_ns_ += duration_ns;
-    limit_ns_ = std::max(limit_ns_, now_ns_);  // a program in lockstep parks again here
     continued_ = true;
-    wake_parked_program();
-}
-
-void VirtualMachine::hold_program() {
-    std::lock_guard lock(mutex_);
-    limit_ns_ = now_ns_;
-}
-
-void VirtualMachine::run_for(std::int64_t duration_ns) {
-    std::unique_lock lock(mutex_);
-    limit_ns_ = now_ns_ + duration_ns;
-    // A program parked at the old limit stays parked when the limit did not move.
-    changed_.notify_all();
-    changed_.wait(lock, [&] { return (parked_ && now_ns_ == limit_ns_) || ended_; });
-}
-
-void VirtualMachine::program_ended() {
-    std::lock_guard lock(mutex_);
-    ended_ = true;
-    changed_.notify_all();
-}
-
-void VirtualMachine::shut_down() {
-    std::lock_guard lock(mutex_);
-    shutting_down_ = true;
-    changed_.notify_all();
 }
 
 const Framebuffer& VirtualMachine::screen() const {

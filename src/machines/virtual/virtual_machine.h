@@ -2,12 +2,9 @@
 // wall clock, scripted keys, and a screen reader over the framebuffer.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <limits>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,7 +60,7 @@ public:
     using Printer = bool (*)(std::string_view page, std::string& failure);
     void use_printer(Printer printer) { printer_ = printer; }
     void refuse_graphics_modes() { graphics_modes_ = false; }
-    // Moves virtual time by hand, for tests that call the console without a program thread.
+    // Moves virtual time by hand, for tests that call the console themselves.
     void advance_ns(std::int64_t duration_ns);
     // The program stands still for the duration, as one stopped (Ctrl+Z, SIGSTOP) and then
     // continued does: virtual time moves on without it, and the wait it is parked in returns
@@ -71,7 +68,7 @@ public:
     void stop_program_for(std::int64_t duration_ns);
     // The action runs inside the program's wait once virtual time is due to pass
     // now + delay_ns: when the program has done all it does up to that instant, where a test
-    // in lockstep that ran to it would act. So a test can run a program on its own thread.
+    // in lockstep that ran to it acts. So a test drives a program that runs on the test's own thread.
     // Actions due at the same instant run in the order given; one may shut_down() the program.
     void act_later(std::int64_t delay_ns, std::function<void()> action);
 
@@ -84,12 +81,8 @@ public:
     // Every date and time the program set, in order.
     const std::vector<LocalDateTime>& clock_sets() const { return clock_sets_; }
 
-    // Lockstep with a program on another thread: the program runs until it would wait past
-    // now + duration_ns, then parks; run_for returns when it has parked or ended.
-    void hold_program();
-    void run_for(std::int64_t duration_ns);
-    void program_ended();
-    void shut_down();
+    // From now on the program's wait throws Shutdown, also the wait an action runs in.
+    void shut_down() { shutting_down_ = true; }
 
     // Screen reader: what the last shown mode's framebuffer holds, cell by cell, as the
     // framebuffer reads it (Framebuffer::read_cell); column and row from 1.
@@ -114,16 +107,9 @@ private:
         std::function<void()> run;
     };
     void schedule(std::int64_t delay_ns, Input event);
-    // Called with the lock held.
     void note_clock_step();
-    void wake_parked_program();
     static void deliver(const Input& event, InputSink& input);
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
     std::int64_t now_ns_ = 1'000'000'000;
-    std::int64_t limit_ns_ = std::numeric_limits<std::int64_t>::max();
-    bool parked_ = false;
-    bool ended_ = false;
     bool shutting_down_ = false;
 
     std::int64_t wall_offset_ns_ = 0;  // wall clock = virtual time + offset, in ns since 1970
