@@ -5,7 +5,7 @@ import os
 import subprocess
 import sys
 
-from real_program import Failure, expect, wait_for
+from real_program import Failure, end_server, expect, wait_for
 
 BUS_NAME = "org.freedesktop.timedate1"
 BUS_PATH = "/org/freedesktop/timedate1"
@@ -58,8 +58,7 @@ class PrivateBus:
         return self
 
     def __exit__(self, *exception):
-        self.daemon.terminate()
-        self.daemon.wait(10)
+        end_server(self.daemon)
 
 
 class MockTimedated:
@@ -98,12 +97,7 @@ class MockTimedated:
         return self
 
     def __exit__(self, *exception):
-        self.process.terminate()
-        try:
-            self.process.wait(10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        end_server(self.process)
 
     def set_time_calls(self):
         """Each SetTime call: (the time it came, its microseconds, relative, interactive)."""

@@ -68,6 +68,17 @@ def running(pid):
         return False
 
 
+def end_server(process, grace_s=10):
+    """Ends a server the test started: SIGTERM, then SIGKILL if it has not gone within the
+    grace."""
+    process.terminate()
+    try:
+        process.wait(grace_s)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 def start_xvfb(screen, options=()):
     """An Xvfb server of the given (width, height) on the first free display number: its
     process and the display's name, once the server accepts clients."""

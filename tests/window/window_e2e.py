@@ -29,7 +29,7 @@ sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from private_bus import MockTimedated, PrivateBus, bus_python  # noqa: E402
 from real_program import (DROP_CLOCK_RIGHT, NO_SYSTEM_BUS, Failure, children, expect,  # noqa: E402
-                          running, silent_x11_listener, start_xvfb, wait_for,
+                          end_server, running, silent_x11_listener, start_xvfb, wait_for,
                           without_clock_right)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -192,12 +192,7 @@ class Display:
         return self
 
     def __exit__(self, *exception):
-        self.server.terminate()
-        try:
-            self.server.wait(10)
-        except subprocess.TimeoutExpired:
-            self.server.kill()
-            self.server.wait()
+        end_server(self.server)
 
     def environment(self, **extra):
         return environment(self.name, **extra)
@@ -1222,12 +1217,7 @@ class Weston:
         return self
 
     def __exit__(self, *exception):
-        self.process.terminate()
-        try:
-            self.process.wait(10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        end_server(self.process)
         shutil.rmtree(self.runtime_dir, ignore_errors=True)
 
     def changes(self):
