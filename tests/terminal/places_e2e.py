@@ -20,10 +20,9 @@ import zoneinfo
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from real_program import DROP_CLOCK_RIGHT, Failure, expect, wait_for  # noqa: E402
+from real_program import DROP_CLOCK_RIGHT, Failure, expect, faked_clock, wait_for  # noqa: E402
 from tmux_e2e import (BLACK, DARK_GREY, GREY, Tmux, city_cell, colours, curses_colour,  # noqa: E402
                       run_case, show, text)
-from true_zones_e2e import faketime_library  # noqa: E402
 
 PLACES = [
     ("America/Chicago", "Oma in Chicago"),
@@ -50,14 +49,10 @@ def place_row(index, moment, header_date):
 
 def environment(machine_zone, config):
     return {
-        "LD_PRELOAD": faketime_library(),
-        "FAKETIME_DONT_FAKE_MONOTONIC": "1",
-        "FAKETIME": MOMENT.astimezone(zoneinfo.ZoneInfo(machine_zone)).strftime(
-            "@%Y-%m-%d %H:%M:%S"),
+        **faked_clock(MOMENT.astimezone(zoneinfo.ZoneInfo(machine_zone))),
         "TZ": machine_zone,
         "LC_ALL": "C.UTF-8",
         "XDG_CONFIG_HOME": config,
-        "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0",
     }
 
 

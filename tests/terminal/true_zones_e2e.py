@@ -10,7 +10,6 @@ to set the clock; libfaketime changes only what the program reads.
 """
 
 import datetime
-import glob
 import os
 import shutil
 import struct
@@ -21,7 +20,7 @@ import zoneinfo
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from real_program import DROP_CLOCK_RIGHT, Failure, expect  # noqa: E402
+from real_program import DROP_CLOCK_RIGHT, Failure, expect, faked_clock  # noqa: E402
 from tmux_e2e import (BLACK, DARK_GREY, GREY, Tmux, city_cell, colours, curses_colour,  # noqa: E402
                       overview_complete, run_case, show, text)
 
@@ -60,12 +59,6 @@ MACHINE_ZONES = [
     ("Australia/Sydney", "Australia/Sydney", MOMENT, True),
 ]
 ZONEINFO = "/usr/share/zoneinfo"
-
-
-def faketime_library():
-    found = glob.glob("/usr/lib/*/faketime/libfaketime.so.1")
-    expect(found, "libfaketime is not installed (scripts/setup-debian installs it)")
-    return found[0]
 
 
 def city_row(index, moment, header_date, missing=()):
@@ -107,20 +100,12 @@ def check_rows(grid, machine_zone, moment, missing=()):
                f"city row {index}: colours {found}")
 
 
-def faked_clock(tz, machine_zone, moment, zone_directory):
+def clock_in_zone(tz, machine_zone, moment, zone_directory):
     """The environment of a program whose clock starts at the moment, on the zone files given
     (empty: the system's)."""
-    # libfaketime reads its start ("@": the clock runs on from there) in the TZ given.
+    # libfaketime reads its start in the TZ given.
     start = moment.astimezone(zoneinfo.ZoneInfo(machine_zone))
-    return {
-        "LD_PRELOAD": faketime_library(),
-        "FAKETIME_DONT_FAKE_MONOTONIC": "1",  # the pauses keep their real length
-        "FAKETIME": start.strftime("@%Y-%m-%d %H:%M:%S"),
-        # In the sanitizer build the runtime is not the first library any more.
-        "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0",
-        "TZ": tz,
-        "TZDIR": zone_directory,
-    }
+    return {**faked_clock(start), "TZ": tz, "TZDIR": zone_directory}
 
 
 def case_true_zones(tmux, program):
@@ -130,7 +115,7 @@ def case_true_zones(tmux, program):
         os.mkdir(directory)
         run = Tmux(directory)
         try:
-            environment = faked_clock(tz, machine_zone, moment, slim if slim_files else "")
+            environment = clock_in_zone(tz, machine_zone, moment, slim if slim_files else "")
             run.start_program(program, 80, 25, environment=environment,
                               arguments=["--true-zones"])
             grid = overview_complete(run)
@@ -203,7 +188,7 @@ def case_damaged_zones(tmux, program):
         zone_directory = copy_zones(os.path.join(directory, "zoneinfo"), zones)
         try:
             run.start_program(program, 80, 25,
-                              environment=faked_clock("UTC", "UTC", MOMENT, zone_directory),
+                              environment=clock_in_zone("UTC", "UTC", MOMENT, zone_directory),
                               arguments=["--true-zones"])
             grid = overview_complete(run)
             try:
