@@ -5,8 +5,9 @@ the system's zone files and on slim ones; damaged zone files, each one line and 
 zones missing from the data: a link shown in the zone it names, another place without a time
 and one line saying so.
 
-Usage: true_zones_e2e.py PROGRAM true_zones|damaged_zones. The program runs without the right
-to set the clock; libfaketime changes only what the program reads.
+Usage: true_zones_e2e.py PROGRAM true_zones.ZONE|damaged_zones, ZONE one of the names in
+MACHINE_ZONES. The program runs without the right to set the clock; libfaketime changes only
+what the program reads.
 """
 
 import datetime
@@ -48,16 +49,17 @@ MOMENT = datetime.datetime(2026, 3, 15, 23, 40, 5, tzinfo=datetime.timezone.utc)
 AFTER_2038 = datetime.datetime(2038, 7, 15, 12, 0, 0, tzinfo=datetime.timezone.utc)
 
 # The machine's TZ, the zone the C library makes of it (a name it cannot find is UTC), the
-# moment, and whether the zone files are slim ones made by zic instead of the system's.
-MACHINE_ZONES = [
-    ("UTC", "UTC", MOMENT, False),
-    ("America/New_York", "America/New_York", MOMENT, False),
-    ("Atlantis/Poseidonia", "UTC", MOMENT, False),
-    ("", "UTC", MOMENT, False),
-    ("Europe/Berlin", "Europe/Berlin", AFTER_2038, False),
-    ("Europe/Berlin", "Europe/Berlin", AFTER_2038, True),
-    ("Australia/Sydney", "Australia/Sydney", MOMENT, True),
-]
+# moment, and whether the zone files are slim ones made by zic instead of the system's; each
+# a case of its own.
+MACHINE_ZONES = {
+    "utc": ("UTC", "UTC", MOMENT, False),
+    "new_york": ("America/New_York", "America/New_York", MOMENT, False),
+    "unknown_tz": ("Atlantis/Poseidonia", "UTC", MOMENT, False),
+    "empty_tz": ("", "UTC", MOMENT, False),
+    "berlin_after_2038": ("Europe/Berlin", "Europe/Berlin", AFTER_2038, False),
+    "berlin_after_2038_slim": ("Europe/Berlin", "Europe/Berlin", AFTER_2038, True),
+    "sydney_slim": ("Australia/Sydney", "Australia/Sydney", MOMENT, True),
+}
 ZONEINFO = "/usr/share/zoneinfo"
 
 
@@ -108,25 +110,19 @@ def clock_in_zone(tz, machine_zone, moment, zone_directory):
     return {**faked_clock(start), "TZ": tz, "TZDIR": zone_directory}
 
 
-def case_true_zones(tmux, program):
-    slim = slim_zone_files(os.path.join(tmux.directory, "slim"))
-    for number, (tz, machine_zone, moment, slim_files) in enumerate(MACHINE_ZONES):
-        directory = os.path.join(tmux.directory, str(number))
-        os.mkdir(directory)
-        run = Tmux(directory)
+def true_zones(tz, machine_zone, moment, slim_files):
+    def case(tmux, program):
+        slim = slim_zone_files(os.path.join(tmux.directory, "slim")) if slim_files else ""
+        environment = clock_in_zone(tz, machine_zone, moment, slim)
+        tmux.start_program(program, 80, 25, environment=environment, arguments=["--true-zones"])
+        grid = overview_complete(tmux)
         try:
-            environment = clock_in_zone(tz, machine_zone, moment, slim if slim_files else "")
-            run.start_program(program, 80, 25, environment=environment,
-                              arguments=["--true-zones"])
-            grid = overview_complete(run)
-            try:
-                check_rows(grid, machine_zone, moment)
-            except Failure as failure:
-                raise Failure(f"TZ={tz!r}, {moment}, slim {slim_files}: {failure}\n{show(grid)}")
-            expect(run.file("status") is None, f"TZ={tz!r}: the program still runs")
-            expect(run.file("stderr") == "", f"TZ={tz!r}: stderr {run.file('stderr')!r}")
-        finally:
-            run.kill()
+            check_rows(grid, machine_zone, moment)
+        except Failure as failure:
+            raise Failure(f"TZ={tz!r}, {moment}, slim {slim_files}: {failure}\n{show(grid)}")
+        expect(tmux.file("status") is None, f"TZ={tz!r}: the program still runs")
+        expect(tmux.file("stderr") == "", f"TZ={tz!r}: stderr {tmux.file('stderr')!r}")
+    return case
 
 
 def berlin_header(count):
@@ -222,5 +218,6 @@ def case_damaged_zones(tmux, program):
 
 
 if __name__ == "__main__":
-    sys.exit(run_case({"true_zones": case_true_zones, "damaged_zones": case_damaged_zones}, Tmux,
-                      "stundenring-zones-", __doc__))
+    sys.exit(run_case({**{f"true_zones.{name}": true_zones(*zone)
+                          for name, zone in MACHINE_ZONES.items()},
+                       "damaged_zones": case_damaged_zones}, Tmux, "stundenring-zones-", __doc__))
