@@ -5,8 +5,9 @@ of five places (the same zone twice, one half an hour off, both sides of the dat
 own time, and the printed page through a private CUPS queue; bad files, each one line and
 status 2 before anything is shown.
 
-Usage: places_e2e.py PROGRAM places|printed|bad_places. "printed" runs under
-tests/printing/with_cupsd. The program runs without the right to set the clock.
+Usage: places_e2e.py PROGRAM places.SOURCE|no_places|printed|bad_places, SOURCE one of the
+names in PLACES_FROM; "printed" runs under tests/printing/with_cupsd. The program runs without
+the right to set the clock.
 """
 
 import datetime
@@ -97,16 +98,27 @@ def write_places(path):
     return path
 
 
-def case_places(tmux, program):
-    given = write_places(os.path.join(tmux.directory, "mine.txt"))
+def users_places(tmux):
+    """A configuration folder with the user's own places file."""
     config = os.path.join(tmux.directory, "config")
     write_places(os.path.join(config, "stundenring", "places"))
-    moments = [MOMENT, MOMENT + datetime.timedelta(minutes=1)]
-    for name, machine_zone, arguments, from_config in [
-            ("given in UTC", "UTC", ["--places", given], None),
-            ("the user's in Tokyo", "Asia/Tokyo", [], config)]:
-        run = start(tmux, program, name.replace(" ", "_").replace("'", ""), machine_zone,
-                    arguments, from_config)
+    return config
+
+
+# Where the places come from, each a case of its own: the machine's zone and whether they are
+# the user's own file (else given by --places).
+PLACES_FROM = {"given_in_utc": ("UTC", False), "users_in_tokyo": ("Asia/Tokyo", True)}
+
+
+def places(name, machine_zone, users_own):
+    def case(tmux, program):
+        moments = [MOMENT, MOMENT + datetime.timedelta(minutes=1)]
+        if users_own:
+            arguments, from_config = [], users_places(tmux)
+        else:
+            given = write_places(os.path.join(tmux.directory, "mine.txt"))
+            arguments, from_config = ["--places", given], None
+        run = start(tmux, program, name, machine_zone, arguments, from_config)
         try:
             grid = places_shown(run)
             time.sleep(4)  # every row printed at least once more: the empty ones stay empty
@@ -147,8 +159,12 @@ def case_places(tmux, program):
             expect(run.file("stderr") == "", f"{name}: stderr {run.file('stderr')!r}")
         finally:
             run.kill()
-    # --no-places: the old places, though the user has a file.
-    run = start(tmux, program, "no_places", "UTC", ["--no-places"], config)
+    return case
+
+
+def case_no_places(tmux, program):
+    """--no-places: the old places, though the user has a file."""
+    run = start(tmux, program, "no_places", "UTC", ["--no-places"], users_places(tmux))
     try:
         def old_places():
             grid = run.screen(80, 25)
@@ -272,5 +288,7 @@ def case_bad_places(tmux, program):
 
 
 if __name__ == "__main__":
-    sys.exit(run_case({"places": case_places, "printed": case_printed,
+    sys.exit(run_case({**{f"places.{name}": places(name, *source)
+                          for name, source in PLACES_FROM.items()},
+                       "no_places": case_no_places, "printed": case_printed,
                        "bad_places": case_bad_places}, Tmux, "stundenring-places-", __doc__))
