@@ -26,7 +26,8 @@ sys.dont_write_bytecode = True
 for folder in ("terminal", "support"):
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", folder))
 import tmux_e2e as e2e  # noqa: E402
-from real_program import DROP_CLOCK_RIGHT, Failure, children, expect, wait_for  # noqa: E402
+from real_program import (DROP_CLOCK_RIGHT, Failure, OwnClock, children, expect,  # noqa: E402
+                          wait_for)
 from tmux_e2e import (DATE_PROMPT, HINT_LIVE, HINT_MENU, hint, open_date_prompt, text,  # noqa: E402
                       wait_for_hint)
 
@@ -439,7 +440,8 @@ def case_paste(tmux, program):
 
 
 def case_resize_storm(tmux, program):
-    start_overview(tmux, program)
+    clock = OwnClock()
+    start_overview(tmux, program, environment=clock.environment())
     sizes = [(60, 20), (100, 30), (1, 1), (81, 26), (20, 5), (300, 100), (79, 24), (80, 25)]
     started = time.monotonic()
     for i in range(100):
@@ -448,7 +450,7 @@ def case_resize_storm(tmux, program):
         time.sleep(max(0.0, started + (i + 1) * 0.1 - time.monotonic()))
     print(f"100 resizes in {time.monotonic() - started:.1f} s")
     still_running(tmux)
-    start = e2e.clock_away_from_minute_end()
+    start = clock.now()
     tmux.run("resize-window", "-t", "e2e", "-x", "80", "-y", "25")
 
     # Rows printed before `start` may show an older minute: wait until each is printed anew.

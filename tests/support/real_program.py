@@ -1,6 +1,9 @@
 """What the end-to-end tests and the bench need around the real binary: the dropped clock
-right, failures, waiting, a process's children and a private Xvfb server."""
+right, a clock of the program's own, failures, waiting, a process's children and a private Xvfb
+server."""
 
+import datetime
+import glob
 import os
 import select
 import socket
@@ -21,6 +24,44 @@ def without_clock_right(system_bus=NO_SYSTEM_BUS):
 
 # No program started from here may set this machine's clock.
 DROP_CLOCK_RIGHT = without_clock_right()
+
+
+def faketime_library():
+    found = glob.glob("/usr/lib/*/faketime/libfaketime.so.1")
+    expect(found, "libfaketime is not installed (scripts/setup-debian installs it)")
+    return found[0]
+
+
+def faked_clock(start):
+    """The environment of a program whose clock starts at `start`, a local time as the
+    program's TZ reads it, and runs on from there; this machine's clock is left alone."""
+    return {
+        "LD_PRELOAD": faketime_library(),
+        "FAKETIME_DONT_FAKE_MONOTONIC": "1",  # the pauses keep their real length
+        "FAKETIME": start.strftime("@%Y-%m-%d %H:%M:%S"),  # "@": the clock runs on from there
+        # In the sanitizer build the runtime is not the first library any more.
+        "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0",
+    }
+
+
+class OwnClock:
+    """The program's own clock, started well away from a minute's end, so that a test can name
+    the minute the program shows without waiting for the real clock to leave a minute's end."""
+
+    START = datetime.datetime(2026, 1, 14, 10, 20, 2)
+
+    def __init__(self):
+        self.start = self.START
+        self.started = None
+
+    def environment(self):
+        """The environment of the program, which is to start now."""
+        self.started = time.monotonic()
+        return faked_clock(self.start)
+
+    def now(self):
+        """The program's clock at the latest: the program starts a little after environment()."""
+        return self.start + datetime.timedelta(seconds=time.monotonic() - self.started)
 
 
 class Failure(Exception):

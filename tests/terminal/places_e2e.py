@@ -5,8 +5,9 @@ of five places (the same zone twice, one half an hour off, both sides of the dat
 own time, and the printed page through a private CUPS queue; bad files, each one line and
 status 2 before anything is shown.
 
-Usage: places_e2e.py PROGRAM places|printed|bad_places. "printed" runs under
-tests/printing/with_cupsd. The program runs without the right to set the clock.
+Usage: places_e2e.py PROGRAM places.SOURCE|no_places|printed|bad_places, SOURCE one of the
+names in PLACES_FROM; "printed" runs under tests/printing/with_cupsd. The program runs without
+the right to set the clock.
 """
 
 import datetime
@@ -20,10 +21,9 @@ import zoneinfo
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from real_program import DROP_CLOCK_RIGHT, Failure, expect, wait_for  # noqa: E402
+from real_program import DROP_CLOCK_RIGHT, Failure, expect, faked_clock, wait_for  # noqa: E402
 from tmux_e2e import (BLACK, DARK_GREY, GREY, Tmux, city_cell, colours, curses_colour,  # noqa: E402
                       run_case, show, text)
-from true_zones_e2e import faketime_library  # noqa: E402
 
 PLACES = [
     ("America/Chicago", "Oma in Chicago"),
@@ -50,14 +50,10 @@ def place_row(index, moment, header_date):
 
 def environment(machine_zone, config):
     return {
-        "LD_PRELOAD": faketime_library(),
-        "FAKETIME_DONT_FAKE_MONOTONIC": "1",
-        "FAKETIME": MOMENT.astimezone(zoneinfo.ZoneInfo(machine_zone)).strftime(
-            "@%Y-%m-%d %H:%M:%S"),
+        **faked_clock(MOMENT.astimezone(zoneinfo.ZoneInfo(machine_zone))),
         "TZ": machine_zone,
         "LC_ALL": "C.UTF-8",
         "XDG_CONFIG_HOME": config,
-        "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0",
     }
 
 
@@ -102,16 +98,27 @@ def write_places(path):
     return path
 
 
-def case_places(tmux, program):
-    given = write_places(os.path.join(tmux.directory, "mine.txt"))
+def users_places(tmux):
+    """A configuration folder with the user's own places file."""
     config = os.path.join(tmux.directory, "config")
     write_places(os.path.join(config, "stundenring", "places"))
-    moments = [MOMENT, MOMENT + datetime.timedelta(minutes=1)]
-    for name, machine_zone, arguments, from_config in [
-            ("given in UTC", "UTC", ["--places", given], None),
-            ("the user's in Tokyo", "Asia/Tokyo", [], config)]:
-        run = start(tmux, program, name.replace(" ", "_").replace("'", ""), machine_zone,
-                    arguments, from_config)
+    return config
+
+
+# Where the places come from, each a case of its own: the machine's zone and whether they are
+# the user's own file (else given by --places).
+PLACES_FROM = {"given_in_utc": ("UTC", False), "users_in_tokyo": ("Asia/Tokyo", True)}
+
+
+def places(name, machine_zone, users_own):
+    def case(tmux, program):
+        moments = [MOMENT, MOMENT + datetime.timedelta(minutes=1)]
+        if users_own:
+            arguments, from_config = [], users_places(tmux)
+        else:
+            given = write_places(os.path.join(tmux.directory, "mine.txt"))
+            arguments, from_config = ["--places", given], None
+        run = start(tmux, program, name, machine_zone, arguments, from_config)
         try:
             grid = places_shown(run)
             time.sleep(4)  # every row printed at least once more: the empty ones stay empty
@@ -152,8 +159,12 @@ def case_places(tmux, program):
             expect(run.file("stderr") == "", f"{name}: stderr {run.file('stderr')!r}")
         finally:
             run.kill()
-    # --no-places: the old places, though the user has a file.
-    run = start(tmux, program, "no_places", "UTC", ["--no-places"], config)
+    return case
+
+
+def case_no_places(tmux, program):
+    """--no-places: the old places, though the user has a file."""
+    run = start(tmux, program, "no_places", "UTC", ["--no-places"], users_places(tmux))
     try:
         def old_places():
             grid = run.screen(80, 25)
@@ -277,5 +288,7 @@ def case_bad_places(tmux, program):
 
 
 if __name__ == "__main__":
-    sys.exit(run_case({"places": case_places, "printed": case_printed,
+    sys.exit(run_case({**{f"places.{name}": places(name, *source)
+                          for name, source in PLACES_FROM.items()},
+                       "no_places": case_no_places, "printed": case_printed,
                        "bad_places": case_bad_places}, Tmux, "stundenring-places-", __doc__))

@@ -19,8 +19,8 @@ import time
 
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from real_program import (DROP_CLOCK_RIGHT, NO_SYSTEM_BUS, Failure, children,  # noqa: E402
-                          expect, silent_x11_listener, start_xvfb, wait_for,
+from real_program import (DROP_CLOCK_RIGHT, NO_SYSTEM_BUS, Failure, OwnClock,  # noqa: E402
+                          children, expect, silent_x11_listener, start_xvfb, wait_for,
                           without_clock_right)
 
 # For the sanitizer build: a leak of curses itself that the program cannot free.
@@ -268,15 +268,6 @@ def check_overview(grid, start):
         expect_colour(column, row, 26, GREY if row % 2 else DARK_GREY, f"city row {index}")
 
 
-def clock_away_from_minute_end():
-    """The local clock, once it is at least ten seconds before a minute ends."""
-    now = datetime.datetime.now()
-    if now.second >= 50:
-        time.sleep(60.5 - now.second - now.microsecond / 1e6)
-        now = datetime.datetime.now()
-    return now
-
-
 def screen_part(grid, left, top):
     """The 80x25 screen whose top left cell stands at (left, top), from 0, in a larger grid."""
     return [row[left:left + 80] for row in grid[top:top + 25]]
@@ -312,9 +303,9 @@ def wait_for_status(tmux):
 # --- The cases ------------------------------------------------------------------------------
 
 def case_overview(tmux, program):
-    start = clock_away_from_minute_end()
-    tmux.start_program(program, 80, 25)
-    expect_overview(tmux, start)
+    clock = OwnClock()
+    tmux.start_program(program, 80, 25, environment=clock.environment())
+    expect_overview(tmux, clock.start)
     expect(tmux.file("status") is None, "the program still runs")
 
 
@@ -352,8 +343,8 @@ def case_crash(tmux, program):
 
 
 def case_small_terminal(tmux, program):
-    start = clock_away_from_minute_end()
-    tmux.start_program(program, 60, 20)
+    clock = OwnClock()
+    tmux.start_program(program, 60, 20, environment=clock.environment())
 
     def small_overview():
         grid = tmux.screen(60, 20)
@@ -368,7 +359,7 @@ def case_small_terminal(tmux, program):
     expect(tmux.file("status") is None, "the program still runs in 60x20")
 
     tmux.run("resize-window", "-t", "e2e", "-x", "80", "-y", "25")
-    expect_overview(tmux, start, context="after the resize to 80x25: ")
+    expect_overview(tmux, clock.start, context="after the resize to 80x25: ")
     os.kill(wait_for("the program's process", tmux.program_pid, 5), signal.SIGTERM)
     expect(wait_for_status(tmux) == 128 + signal.SIGTERM, "exit status after SIGTERM")
 
@@ -416,9 +407,9 @@ def case_unfit_terminal(tmux, program):
 
 def case_terminal_80x24(tmux, program):
     """The usual size of xterm and SSH: the screens print on rows 1 to 23, so no note."""
-    start = clock_away_from_minute_end()
-    tmux.start_program(program, 80, 24)
-    expect_overview(tmux, start, 80, 24)
+    clock = OwnClock()
+    tmux.start_program(program, 80, 24, environment=clock.environment())
+    expect_overview(tmux, clock.start, 80, 24)
     whole = tmux.screen(80, 24)
     expect(all(NOTE not in text(whole, 1, row, 80) for row in range(1, 25)),
            f"a note at 80x24:\n{show(whole)}")
@@ -443,16 +434,17 @@ def check_centred(tmux, columns, rows, start):
 
 
 def case_terminal_132x43(tmux, program):
-    start = clock_away_from_minute_end()
-    tmux.start_program(program, 132, 43)
-    check_centred(tmux, 132, 43, start)
+    clock = OwnClock()
+    tmux.start_program(program, 132, 43, environment=clock.environment())
+    check_centred(tmux, 132, 43, clock.start)
 
 
 def case_size_from_terminal(tmux, program):
     """LINES and COLUMNS left from another terminal: the size is the terminal's own."""
-    start = clock_away_from_minute_end()
-    tmux.start_program(program, 80, 25, environment={"LINES": "60", "COLUMNS": "200"})
-    check_centred(tmux, 80, 25, start)
+    clock = OwnClock()
+    tmux.start_program(program, 80, 25,
+                       environment={**clock.environment(), "LINES": "60", "COLUMNS": "200"})
+    check_centred(tmux, 80, 25, clock.start)
 
 
 def modes(tmux):
@@ -470,24 +462,26 @@ def start_from_shell(tmux, program, environment=None, wait_for_overview=True, wr
                      background=False):
     """The program started as a job of an interactive shell with job control, or with
     `wrapped` under sh -c as launchers, make and faketime run it, or with `background` as a
-    job in the background; the time the overview was started at."""
+    job in the background, on a clock of its own, left in tmux.clock; the time the overview
+    was started at."""
     tmux.run("new-session", "-d", "-s", "e2e", "-x", "80", "-y", "25",
              "env PS1='prompt$ ' TERM=xterm-256color bash --norc --noprofile -i")
     command = " ".join(shlex.quote(a) for a in DROP_CLOCK_RIGHT + [program])
     tmux.run("send-keys", "-t", "e2e", f"cd {shlex.quote(tmux.directory)}; stty -g > before",
              "Enter")
     wait_for("the shell", lambda: tmux.file("before"), 10)
-    assignments = " ".join(f"{k}={shlex.quote(v)}" for k, v in (environment or {}).items())
-    start = clock_away_from_minute_end()
+    tmux.clock = OwnClock()
+    environment = {**tmux.clock.environment(), **(environment or {})}
+    assignments = " ".join(f"{k}={shlex.quote(v)}" for k, v in environment.items())
     line = f"env LC_ALL=C LSAN_OPTIONS={LEAK_OPTIONS} {assignments} {command} 2> stderr"
     if wrapped:
         line = "sh -c " + shlex.quote(line + "; echo EXIT=$?")
     tmux.run("send-keys", "-t", "e2e", line + (" &" if background else ""), "Enter")
     if not wait_for_overview:
-        return start
+        return tmux.clock.start
     overview_complete(tmux)
     expect(modes(tmux) == RUNNING, f"modes while running: {modes(tmux)}")
-    return start
+    return tmux.clock.start
 
 
 def program_in_pane(tmux):
@@ -632,7 +626,7 @@ def quiet_in_background(tmux, pid):
 def back_in_foreground(tmux, bring):
     """After `bring`, the whole overview in the foreground again; rows left from before a
     minute that turned meanwhile come to it one a pass, as they do on the PC."""
-    start = clock_away_from_minute_end()
+    start = tmux.clock.now()
     bring()
     deadline = time.monotonic() + 10
     while True:
@@ -733,10 +727,10 @@ def case_terminal_forced(tmux, program):
     opens no window there."""
     server, display = start_xvfb((640, 480))
     try:
-        start = clock_away_from_minute_end()
-        tmux.start_program(program, 80, 25, environment={"DISPLAY": display},
+        clock = OwnClock()
+        tmux.start_program(program, 80, 25, environment={**clock.environment(), "DISPLAY": display},
                            arguments=["--terminal"])
-        expect_overview(tmux, start)
+        expect_overview(tmux, clock.start)
         windows = subprocess.run(["xdotool", "search", "--name", "STUNDENRING"],
                                  env=dict(os.environ, DISPLAY=display), capture_output=True,
                                  text=True, timeout=20).stdout
@@ -767,9 +761,9 @@ def case_damaged_window_module(tmux, program):
     server, display = start_xvfb((640, 480))
     try:
         copy = copy_with_module(tmux, program, lambda module: module[:len(module) // 2])
-        start = clock_away_from_minute_end()
-        tmux.start_program(copy, 80, 25, environment={"DISPLAY": display})
-        expect_overview(tmux, start)
+        clock = OwnClock()
+        tmux.start_program(copy, 80, 25, environment={**clock.environment(), "DISPLAY": display})
+        expect_overview(tmux, clock.start)
         os.kill(wait_for("the program's process", tmux.program_pid, 5), signal.SIGTERM)
         expect(wait_for_status(tmux) == 128 + signal.SIGTERM, "exit status after SIGTERM")
         expect(tmux.file("stderr") == "", f"stderr: {tmux.file('stderr')!r}")
@@ -782,9 +776,9 @@ def case_silent_display(tmux, program):
     runs in the terminal, and says why in one line."""
     listener, display = silent_x11_listener()
     try:
-        start = clock_away_from_minute_end()
-        tmux.start_program(program, 80, 25, environment={"DISPLAY": display})
-        expect_overview(tmux, start)
+        clock = OwnClock()
+        tmux.start_program(program, 80, 25, environment={**clock.environment(), "DISPLAY": display})
+        expect_overview(tmux, clock.start)
         os.kill(wait_for("the program's process", tmux.program_pid, 5), signal.SIGTERM)
         expect(wait_for_status(tmux) == 128 + signal.SIGTERM, "exit status after SIGTERM")
         said = f"DISPLAY={display}"
@@ -809,9 +803,9 @@ def case_window_library_missing(tmux, program):
             return module.replace(needed, b"libSDL2-2.0.so.9\0")
         copy = copy_with_module(tmux, program, unheard_of_sdl)
         missing = "graphical display found, but its library libsdl2-2.0-0 is not installed"
-        start = clock_away_from_minute_end()
-        tmux.start_program(copy, 80, 25, environment={"DISPLAY": display})
-        expect_overview(tmux, start)
+        clock = OwnClock()
+        tmux.start_program(copy, 80, 25, environment={**clock.environment(), "DISPLAY": display})
+        expect_overview(tmux, clock.start)
         os.kill(wait_for("the program's process", tmux.program_pid, 5), signal.SIGTERM)
         expect(wait_for_status(tmux) == 128 + signal.SIGTERM, "exit status after SIGTERM")
         expect(tmux.file("stderr") ==

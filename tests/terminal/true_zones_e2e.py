@@ -5,12 +5,12 @@ the system's zone files and on slim ones; damaged zone files, each one line and 
 zones missing from the data: a link shown in the zone it names, another place without a time
 and one line saying so.
 
-Usage: true_zones_e2e.py PROGRAM true_zones|damaged_zones. The program runs without the right
-to set the clock; libfaketime changes only what the program reads.
+Usage: true_zones_e2e.py PROGRAM true_zones.ZONE|damaged_zones, ZONE one of the names in
+MACHINE_ZONES. The program runs without the right to set the clock; libfaketime changes only
+what the program reads.
 """
 
 import datetime
-import glob
 import os
 import shutil
 import struct
@@ -21,7 +21,7 @@ import zoneinfo
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from real_program import DROP_CLOCK_RIGHT, Failure, expect  # noqa: E402
+from real_program import DROP_CLOCK_RIGHT, Failure, expect, faked_clock  # noqa: E402
 from tmux_e2e import (BLACK, DARK_GREY, GREY, Tmux, city_cell, colours, curses_colour,  # noqa: E402
                       overview_complete, run_case, show, text)
 
@@ -49,23 +49,18 @@ MOMENT = datetime.datetime(2026, 3, 15, 23, 40, 5, tzinfo=datetime.timezone.utc)
 AFTER_2038 = datetime.datetime(2038, 7, 15, 12, 0, 0, tzinfo=datetime.timezone.utc)
 
 # The machine's TZ, the zone the C library makes of it (a name it cannot find is UTC), the
-# moment, and whether the zone files are slim ones made by zic instead of the system's.
-MACHINE_ZONES = [
-    ("UTC", "UTC", MOMENT, False),
-    ("America/New_York", "America/New_York", MOMENT, False),
-    ("Atlantis/Poseidonia", "UTC", MOMENT, False),
-    ("", "UTC", MOMENT, False),
-    ("Europe/Berlin", "Europe/Berlin", AFTER_2038, False),
-    ("Europe/Berlin", "Europe/Berlin", AFTER_2038, True),
-    ("Australia/Sydney", "Australia/Sydney", MOMENT, True),
-]
+# moment, and whether the zone files are slim ones made by zic instead of the system's; each
+# a case of its own.
+MACHINE_ZONES = {
+    "utc": ("UTC", "UTC", MOMENT, False),
+    "new_york": ("America/New_York", "America/New_York", MOMENT, False),
+    "unknown_tz": ("Atlantis/Poseidonia", "UTC", MOMENT, False),
+    "empty_tz": ("", "UTC", MOMENT, False),
+    "berlin_after_2038": ("Europe/Berlin", "Europe/Berlin", AFTER_2038, False),
+    "berlin_after_2038_slim": ("Europe/Berlin", "Europe/Berlin", AFTER_2038, True),
+    "sydney_slim": ("Australia/Sydney", "Australia/Sydney", MOMENT, True),
+}
 ZONEINFO = "/usr/share/zoneinfo"
-
-
-def faketime_library():
-    found = glob.glob("/usr/lib/*/faketime/libfaketime.so.1")
-    expect(found, "libfaketime is not installed (scripts/setup-debian installs it)")
-    return found[0]
 
 
 def city_row(index, moment, header_date, missing=()):
@@ -107,41 +102,27 @@ def check_rows(grid, machine_zone, moment, missing=()):
                f"city row {index}: colours {found}")
 
 
-def faked_clock(tz, machine_zone, moment, zone_directory):
+def clock_in_zone(tz, machine_zone, moment, zone_directory):
     """The environment of a program whose clock starts at the moment, on the zone files given
     (empty: the system's)."""
-    # libfaketime reads its start ("@": the clock runs on from there) in the TZ given.
+    # libfaketime reads its start in the TZ given.
     start = moment.astimezone(zoneinfo.ZoneInfo(machine_zone))
-    return {
-        "LD_PRELOAD": faketime_library(),
-        "FAKETIME_DONT_FAKE_MONOTONIC": "1",  # the pauses keep their real length
-        "FAKETIME": start.strftime("@%Y-%m-%d %H:%M:%S"),
-        # In the sanitizer build the runtime is not the first library any more.
-        "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0",
-        "TZ": tz,
-        "TZDIR": zone_directory,
-    }
+    return {**faked_clock(start), "TZ": tz, "TZDIR": zone_directory}
 
 
-def case_true_zones(tmux, program):
-    slim = slim_zone_files(os.path.join(tmux.directory, "slim"))
-    for number, (tz, machine_zone, moment, slim_files) in enumerate(MACHINE_ZONES):
-        directory = os.path.join(tmux.directory, str(number))
-        os.mkdir(directory)
-        run = Tmux(directory)
+def true_zones(tz, machine_zone, moment, slim_files):
+    def case(tmux, program):
+        slim = slim_zone_files(os.path.join(tmux.directory, "slim")) if slim_files else ""
+        environment = clock_in_zone(tz, machine_zone, moment, slim)
+        tmux.start_program(program, 80, 25, environment=environment, arguments=["--true-zones"])
+        grid = overview_complete(tmux)
         try:
-            environment = faked_clock(tz, machine_zone, moment, slim if slim_files else "")
-            run.start_program(program, 80, 25, environment=environment,
-                              arguments=["--true-zones"])
-            grid = overview_complete(run)
-            try:
-                check_rows(grid, machine_zone, moment)
-            except Failure as failure:
-                raise Failure(f"TZ={tz!r}, {moment}, slim {slim_files}: {failure}\n{show(grid)}")
-            expect(run.file("status") is None, f"TZ={tz!r}: the program still runs")
-            expect(run.file("stderr") == "", f"TZ={tz!r}: stderr {run.file('stderr')!r}")
-        finally:
-            run.kill()
+            check_rows(grid, machine_zone, moment)
+        except Failure as failure:
+            raise Failure(f"TZ={tz!r}, {moment}, slim {slim_files}: {failure}\n{show(grid)}")
+        expect(tmux.file("status") is None, f"TZ={tz!r}: the program still runs")
+        expect(tmux.file("stderr") == "", f"TZ={tz!r}: stderr {tmux.file('stderr')!r}")
+    return case
 
 
 def berlin_header(count):
@@ -203,7 +184,7 @@ def case_damaged_zones(tmux, program):
         zone_directory = copy_zones(os.path.join(directory, "zoneinfo"), zones)
         try:
             run.start_program(program, 80, 25,
-                              environment=faked_clock("UTC", "UTC", MOMENT, zone_directory),
+                              environment=clock_in_zone("UTC", "UTC", MOMENT, zone_directory),
                               arguments=["--true-zones"])
             grid = overview_complete(run)
             try:
@@ -237,5 +218,6 @@ def case_damaged_zones(tmux, program):
 
 
 if __name__ == "__main__":
-    sys.exit(run_case({"true_zones": case_true_zones, "damaged_zones": case_damaged_zones}, Tmux,
-                      "stundenring-zones-", __doc__))
+    sys.exit(run_case({**{f"true_zones.{name}": true_zones(*zone)
+                          for name, zone in MACHINE_ZONES.items()},
+                       "damaged_zones": case_damaged_zones}, Tmux, "stundenring-zones-", __doc__))
