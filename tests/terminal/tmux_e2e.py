@@ -714,9 +714,11 @@ def case_started_in_background(tmux, program):
     as terminal programs do; fg brings the overview."""
     start_from_shell(tmux, program, wait_for_overview=False, background=True)
     pid = program_below_shell(tmux, program)
-    tmux.keys("", "Enter")  # the shell tells of the stop at its next prompt
+    # The shell tells of the stop at its next prompt, so the Enter waits for the stop: a slow
+    # start (under the sanitizers, with the clock's library) would otherwise come after it.
+    wait_for("the program stopped in the background", lambda: process_state(pid)[0] == "T", 20)
+    tmux.keys("", "Enter")
     wait_for_shell_stopped(tmux)
-    expect(process_state(pid)[0] == "T", "the program runs in the background")
     shell_modes_as_before(tmux, "stopped")
     back_in_foreground(tmux, lambda: fg(tmux))
     end_by_sigterm(tmux, pid)
