@@ -720,7 +720,8 @@ def case_true_times(screen):
                                                     "{:+d}".format(days) if days else "")
                     expect(rows[name] == expected, "{}: {} shows {}, not {}".format(
                         where, name, rows[name], expected))
-            note = 'document.getElementById("note").textContent'
+            # Null-safe: a look may come while the page is being loaded again.
+            note = '(document.getElementById("note")?.textContent ?? "")'
             expect(visitor in page.evaluate(note), "the line under the picture does not name "
                    "the visitor's zone")
             Screen(page, screen.references).expect_no_console_problems()
