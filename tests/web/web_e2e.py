@@ -732,7 +732,10 @@ def case_true_times(screen):
     screen.page.navigate(screen.page_url + "&zeiten=echt")
     screen.page.navigate(screen.page_url)
     shown.wait_until(note + '.includes("Ihre Ortszeit")', "the true times were not remembered")
+    # The control loads the page again: looks wait until it has.
+    screen.page.navigated = len(screen.page.browser.events)
     screen.page.evaluate('document.getElementById("damals").click()')
+    screen.page.wait_for_event("Page.loadEventFired")
     shown.wait_until('location.search.includes("zeiten=damals") && ' + note +
                      '.includes("Berliner Zeit")', "the control did not switch to the old times")
     screen.page.navigate(screen.page_url)
