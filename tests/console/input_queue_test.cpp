@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "console/input_queue.h"
 #include "machines/virtual/virtual_machine.h"
+#include "support/forwarding_machine.h"
 
 namespace stundenring {
 namespace {
@@ -127,12 +128,11 @@ TEST(InputQueueTest, BeyondItsBoundMoreIsLostButATextNever) {
 // The virtual machine's clock and screen, but what was typed is handed over at the next wait
 // all at once, without counting, as the window and the page do. Keys typed `later` come when
 // the program next sleeps.
-class HandingMachine final : public Machine {
+class HandingMachine final : public testing::ForwardingMachine {
 public:
     std::string typed;
     std::string later;
 
-    bool show_mode(const Framebuffer& screen) override { return inner_.show_mode(screen); }
     void wait(std::int64_t deadline_ns, InputSink& input) override {
         if (typed.empty() && deadline_ns > inner_.now_ns()) {
             typed.swap(later);
@@ -143,24 +143,6 @@ public:
             InputEvent{InputEvent::typed, 0, 0, 0, 0, false, std::exchange(typed, {})}};
         input.arrived(arrived);
     }
-    std::int64_t monotonic_ns() override { return inner_.monotonic_ns(); }
-    LocalDateTime local_time() override { return inner_.local_time(); }
-    bool set_time_of_day(const TimeOfDay& time, std::string& refusal, InputSink& input) override {
-        return inner_.set_time_of_day(time, refusal, input);
-    }
-    bool set_date(const CalendarDate& date, std::string& refusal, InputSink& input) override {
-        return inner_.set_date(date, refusal, input);
-    }
-    void beep() override { inner_.beep(); }
-    void show_pointer(bool visible) override { inner_.show_pointer(visible); }
-    bool print(std::string_view page, std::string& failure, InputSink& input) override {
-        return inner_.print(page, failure, input);
-    }
-
-    int beep_count() const { return inner_.beep_count(); }
-
-private:
-    VirtualMachine inner_;
 };
 
 std::string pattern(std::size_t length) {

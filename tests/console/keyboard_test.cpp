@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "machines/virtual/virtual_machine.h"
+#include "support/forwarding_machine.h"
 
 namespace stundenring {
 namespace {
@@ -15,13 +16,12 @@ namespace {
 // The virtual machine's clock and screen, but typed keys wait in a queue, and each wait hands
 // over no more of them than the console has room for. Keys typed `later` come when the
 // program next sleeps: a wait whose deadline has passed only takes what has arrived.
-class QueueMachine final : public Machine {
+class QueueMachine final : public testing::ForwardingMachine {
 public:
     std::deque<std::uint8_t> typed;
     std::deque<std::uint8_t> later;
     std::vector<std::size_t> rooms;  // what the console offered at each wait
 
-    bool show_mode(const Framebuffer& screen) override { return inner_.show_mode(screen); }
     void wait(std::int64_t deadline_ns, InputSink& input) override {
         const std::size_t room = input.key_room();
         rooms.push_back(room);
@@ -34,24 +34,6 @@ public:
             typed.pop_front();
         }
     }
-    std::int64_t monotonic_ns() override { return inner_.monotonic_ns(); }
-    LocalDateTime local_time() override { return inner_.local_time(); }
-    bool set_time_of_day(const TimeOfDay& time, std::string& refusal, InputSink& input) override {
-        return inner_.set_time_of_day(time, refusal, input);
-    }
-    bool set_date(const CalendarDate& date, std::string& refusal, InputSink& input) override {
-        return inner_.set_date(date, refusal, input);
-    }
-    void beep() override { inner_.beep(); }
-    void show_pointer(bool visible) override { inner_.show_pointer(visible); }
-    bool print(std::string_view page, std::string& failure, InputSink& input) override {
-        return inner_.print(page, failure, input);
-    }
-
-    int beep_count() const { return inner_.beep_count(); }
-
-private:
-    VirtualMachine inner_;
 };
 
 std::string pattern(std::size_t length) {

@@ -10,26 +10,24 @@
 #include "app/program.h"
 #include "console/console.h"
 #include "machines/virtual/virtual_machine.h"
+#include "support/forwarding_machine.h"
 #include "support/virtual_program.h"
 
 namespace stundenring::testing {
 
 // Forwards everything to the virtual machine, calling the hooks first.
-class HookedMachine final : public Machine {
+class HookedMachine final : public ForwardingMachine {
 public:
-    explicit HookedMachine(VirtualMachine& inner) : inner_(inner) {}
+    using ForwardingMachine::ForwardingMachine;
 
     std::function<void()> on_wait;
     std::function<void(const CalendarDate&)> on_set_date;
     std::function<void(const TimeOfDay&)> on_set_time;
 
-    bool show_mode(const Framebuffer& screen) override { return inner_.show_mode(screen); }
     void wait(std::int64_t deadline_ns, InputSink& input) override {
         if (on_wait) on_wait();
         inner_.wait(deadline_ns, input);
     }
-    std::int64_t monotonic_ns() override { return inner_.monotonic_ns(); }
-    LocalDateTime local_time() override { return inner_.local_time(); }
     bool set_time_of_day(const TimeOfDay& time, std::string& refusal, InputSink& input) override {
         if (on_set_time) on_set_time(time);
         return inner_.set_time_of_day(time, refusal, input);
@@ -38,14 +36,6 @@ public:
         if (on_set_date) on_set_date(date);
         return inner_.set_date(date, refusal, input);
     }
-    void beep() override { inner_.beep(); }
-    void show_pointer(bool visible) override { inner_.show_pointer(visible); }
-    bool print(std::string_view page, std::string& failure, InputSink& input) override {
-        return inner_.print(page, failure, input);
-    }
-
-private:
-    VirtualMachine& inner_;
 };
 
 // Lockstep as in VirtualProgram; set the hooks, then start.
